@@ -1,0 +1,374 @@
+#include "Unit1.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <array>
+#include <exception>
+#include <limits>
+#include <optional>
+
+#include "carving/error.h"
+#include "carving/file_descriptor.h"
+#include "carving/integer_text.h"
+#include "carving/mapped_file.h"
+#include "carving/windows_1251.h"
+#include "result_table_model.h"
+#include "result_table_view.h"
+#include "user_dialogs.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Нарезник v0.2");
+const QString kAboutText = QStringLiteral("Нарезник v0.2 (c) 2026 the Нарезник developers");
+const QString kNoticeCaption = QStringLiteral("Message");
+const QString kShortHeading = QStringLiteral("Заголовок должен состоять из четырёх символов!");
+const QString kHeadingOutsideCodePage =
+    QStringLiteral("Заголовок можно набрать только буквами кодовой страницы Windows-1251!");
+
+// On Windows the designed prefix is a drive's root; elsewhere that text names
+// no directory, so the pieces go to the working directory.
+#ifdef _WIN32
+const QString kInitialPrefix = QStringLiteral("c:\\");
+#else
+const QString kInitialPrefix = QStringLiteral("./");
+#endif
+
+// The client area under the menu, as designed.
+constexpr int kClientWidth = 482;
+constexpr int kClientHeight = 229;
+
+std::string to_path(const QString& file_name) {
+    return QFile::encodeName(file_name).toStdString();
+}
+
+QFont window_font() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+// The signature is the first four characters of the Heading, each as its
+// Windows-1251 byte. Gives the notice to show instead when that is impossible.
+struct SignatureOrNotice {
+    std::optional<carving::Signature> signature;
+    QString notice;
+};
+
+SignatureOrNotice signature_from_heading(const QString& heading) {
+    const std::u32string characters = heading.toStdU32String();
+    if (characters.size() < 4) {
+        return {std::nullopt, kShortHeading};
+    }
+    carving::Signature signature{};
+    for (std::size_t i = 0; i < signature.size(); ++i) {
+        const auto byte = carving::unicode_to_cp1251(characters[i]);
+        if (!byte) {
+            return {std::nullopt, kHeadingOutsideCodePage};
+        }
+        signature[i] = static_cast<std::byte>(*byte);
+    }
+    return {signature, {}};
+}
+
+std::int64_t corrected(std::int64_t correction, std::uint64_t offset) {
+    std::int64_t position = 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+        __builtin_add_overflow(correction, static_cast<std::int64_t>(offset), &position)) {
+        throw carving::Error("The position " + carving::render_decimal(correction) + " + " +
+                             std::to_string(offset) + " lies outside the 64-bit range");
+    }
+    return position;
+}
+
+}  // namespace
+
+bool FileDialog::execute() {
+    auto chosen = kind_ == Kind::Open ? dialogs_.open_file(owner_, file_name_)
+                                      : dialogs_.save_file(owner_, file_name_);
+    if (!chosen) {
+        return false;
+    }
+    file_name_ = *chosen;
+    return true;
+}
+
+void ProgressRange::set_maximum(std::int64_t maximum) {
+    if (maximum < 0) {
+        throw carving::Error("The progress range 0 to " + carving::render_decimal(maximum) +
+                             " is not valid");
+    }
+    maximum_ = maximum;
+    position_ = std::min(position_, maximum_);
+    bar_.setRange(0, scaled(maximum_));
+    bar_.setValue(scaled(position_));
+}
+
+void ProgressRange::set_position(std::int64_t position) {
+    position_ = std::clamp<std::int64_t>(position, 0, maximum_);
+    const int value = scaled(position_);
+    // Cheap to call for every occurrence: the widget is touched only when
+    // what it shows moves.
+    if (value != bar_.value()) {
+        bar_.setValue(value);
+    }
+}
+
+int ProgressRange::scaled(std::int64_t value) const noexcept {
+    constexpr std::int64_t kWidgetMaximum = std::numeric_limits<int>::max();
+    if (maximum_ <= kWidgetMaximum) {
+        return static_cast<int>(value);
+    }
+    return static_cast<int>(static_cast<long double>(value) * kWidgetMaximum /
+                            static_cast<long double>(maximum_));
+}
+
+TForm1::TForm1(UserDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      ProgressBar1(new QProgressBar),
+      OpenDialog1(FileDialog::Kind::Open, dialogs, this),
+      SaveDialog1(FileDialog::Kind::Save, dialogs, this),
+      dialogs_(dialogs),
+      model_(new ResultTableModel(rows_, this)),
+      progress_(*ProgressBar1) {
+    build_layout();
+    bind_commands();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::build_layout() {
+    setWindowTitle(kCaption);
+    setObjectName(QStringLiteral("Form1"));
+    setFont(window_font());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setBackgroundRole(QPalette::Button);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    About1 = MainMenu1->addAction(QStringLiteral("About"));
+    About1->setObjectName(QStringLiteral("About1"));
+    setMenuBar(MainMenu1);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    const auto place = [client](QWidget* widget, const char* name, const QString& accessible,
+                                int left, int top, int width, int height) {
+        widget->setParent(client);
+        widget->setObjectName(QString::fromLatin1(name));
+        widget->setAccessibleName(accessible);
+        widget->setGeometry(left, top, width, height);
+    };
+    // Labels size themselves to their text, as designed labels do, so a
+    // substitute font a little wider than the designed one never clips them.
+    const auto label = [&](const char* name, const QString& text, int left, int top, int width,
+                           int height) {
+        auto* widget = new QLabel(text);
+        place(widget, name, text, left, top, width, height);
+        const QSize fit = widget->sizeHint();
+        widget->resize(std::max(width, fit.width()), std::max(height, fit.height()));
+        return widget;
+    };
+    const auto edit = [&](const char* name, const QString& accessible, const QString& text,
+                          int left, int top, int width) {
+        auto* widget = new QLineEdit(text);
+        place(widget, name, accessible, left, top, width, 21);
+        return widget;
+    };
+    const auto button = [&](const char* name, const QString& text, int left, int top, int width) {
+        auto* widget = new QPushButton(text);
+        widget->setAutoDefault(false);
+        place(widget, name, text, left, top, width, 25);
+        return widget;
+    };
+    const auto bevel = [&](const char* name, int left, int top, int width, int height) {
+        auto* widget = new QFrame;
+        widget->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        place(widget, name, QString(), left, top, width, height);
+        widget->lower();
+        return widget;
+    };
+
+    ListView1 = new ResultTableView;
+    place(ListView1, "ListView1", QStringLiteral("Results"), 0, 0, 250, 201);
+    ListView1->setModel(model_);
+    ListView1->header()->resizeSection(0, 50);
+    ListView1->header()->resizeSection(1, 100);
+
+    Bevel1 = bevel("Bevel1", 256, 0, 89, 201);
+    Label2 = label("Label2", QStringLiteral("Heading:"), 264, 0, 43, 13);
+    Edit1 = edit("Edit1", QStringLiteral("Heading:"), QStringLiteral("WAVE"), 264, 16, 73);
+    Label1 = label("Label1", QStringLiteral("Correction:"), 264, 48, 51, 13);
+    Edit2 = edit("Edit2", QStringLiteral("Correction:"), QStringLiteral("-8"), 264, 64, 73);
+    Button2 = button("Button2", QStringLiteral("Find"), 264, 104, 75);
+    Button4 = button("Button4", QStringLiteral("SaveList"), 264, 136, 75);
+    Button5 = button("Button5", QStringLiteral("LoadList"), 264, 168, 75);
+
+    Bevel2 = bevel("Bevel2", 345, 0, 137, 201);
+    Label3 = label("Label3", QStringLiteral("Adress 1:"), 352, 0, 44, 13);
+    Edit3 = edit("Edit3", QStringLiteral("Adress 1:"), QString(), 352, 16, 89);
+    Label4 = label("Label4", QStringLiteral("Adress 2:"), 352, 48, 44, 13);
+    Edit4 = edit("Edit4", QStringLiteral("Adress 2:"), QString(), 352, 64, 89);
+    Label5 = label("Label5", QStringLiteral("Extract as:"), 352, 96, 50, 13);
+    Edit5 = edit("Edit5", QStringLiteral("Extract as:"), kInitialPrefix, 352, 112, 121);
+    Edit6 = edit("Edit6", QStringLiteral("Extension"), QStringLiteral(".wav"), 352, 136, 57);
+    Button1 = button("Button1", QStringLiteral("One"), 352, 168, 57);
+    Button3 = button("Button3", QStringLiteral("All"), 416, 168, 57);
+
+    place(ProgressBar1, "ProgressBar1", QStringLiteral("Progress"), 0, 201, 482, 9);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setSizeGripEnabled(false);
+    place(StatusBar1, "StatusBar1", QStringLiteral("Status"), 0, 210, 482, 19);
+    status_panel_ = new QLabel;
+    status_panel_->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addWidget(status_panel_, 1);
+
+    // Tab order as designed; the hidden list store and the progress bar take no focus.
+    const QWidget* chain[] = {Button2, ListView1, Edit1,   Edit2, Button1, Edit3,
+                              Edit4,   Button3,   Button4, Edit5, Button5, Edit6};
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    }
+    Button2->setFocus();
+
+    move(191, 107);
+    adjustSize();
+    designed_size_ = size();
+    setFixedSize(designed_size_);
+}
+
+void TForm1::bind_commands() {
+    const auto bind = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { run_command([this, handler] { (this->*handler)(); }); });
+    };
+    bind(Button1, &TForm1::Button1Click);
+    bind(Button2, &TForm1::Button2Click);
+    bind(Button3, &TForm1::Button3Click);
+    bind(Button4, &TForm1::Button4Click);
+    bind(Button5, &TForm1::Button5Click);
+    connect(About1, &QAction::triggered, this, [this] { run_command([this] { About1Click(); }); });
+}
+
+template <typename Command>
+void TForm1::run_command(Command&& command) noexcept {
+    try {
+        command();
+    } catch (const std::exception& failure) {
+        dialogs_.error(this, QString::fromUtf8(failure.what()));
+    } catch (...) {
+        dialogs_.error(this, QStringLiteral("The command failed for an unknown reason"));
+    }
+}
+
+QString TForm1::status_text() const {
+    return status_panel_->text();
+}
+
+void TForm1::set_status(const QString& text) {
+    status_panel_->setText(text);
+    // Paint now: the window handles no events while a command runs.
+    status_panel_->repaint();
+}
+
+void TForm1::notice(const QString& text) {
+    dialogs_.message(this, kNoticeCaption, text);
+}
+
+void TForm1::About1Click() {
+    dialogs_.message(this, QStringLiteral("About"), kAboutText);
+}
+
+bool TForm1::FormCanResize(int&, int&) {
+    return false;
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    int width = event->size().width();
+    int height = event->size().height();
+    if (designed_size_.isValid() && event->size() != designed_size_ &&
+        !FormCanResize(width, height)) {
+        QTimer::singleShot(0, this, [this] { resize(designed_size_); });
+    }
+}
+
+void TForm1::Button2Click() {
+    const auto [signature, refusal] = signature_from_heading(Edit1->text());
+    if (!signature) {
+        notice(refusal);
+        return;
+    }
+    if (!OpenDialog1.execute()) {
+        return;
+    }
+    const std::int64_t correction = carving::parse_integer_text(Edit2->text().toStdString());
+    Fin(OpenDialog1.file_name(), *signature, correction);
+}
+
+void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
+                 std::int64_t correction) {
+    carving::FileDescriptor file;
+    try {
+        file = carving::FileDescriptor::open_for_reading(to_path(file_name));
+    } catch (const carving::Error&) {
+        return;  // a data file that cannot be opened ends the search quietly
+    }
+    const std::uint64_t size = file.size();
+    progress_.set_maximum(static_cast<std::int64_t>(size));
+    const auto mapping = carving::MappedFile::try_map(file, size);
+    if (!mapping) {
+        return;
+    }
+    set_status(QStringLiteral("Searches..."));
+
+    // Rows appended before a failure stay and are shown.
+    struct PublishRows {
+        ResultTableModel* model;
+        ~PublishRows() { model->publish_appended_rows(); }
+    } publish{model_};
+
+    rows_.set_type(Edit1->text().toStdString());
+    carving::SignatureScanner scanner(mapping->bytes(), signature);
+    std::array<std::uint64_t, 4096> hits;
+    while (const std::size_t found = scanner.next(hits)) {
+        for (std::size_t k = 0; k < found; ++k) {
+            const std::int64_t position = corrected(correction, hits[k]);
+            rows_.append(position);
+            progress_.set_position(static_cast<std::int64_t>(hits[k]));
+            RichEdit1.append_number(position);
+        }
+    }
+    RichEdit1.append_number(static_cast<std::int64_t>(size));
+    progress_.set_position(0);
+    set_status(QStringLiteral("Find complit!"));
+}
+
+void TForm1::Button1Click() {}
+void TForm1::Button3Click() {}
+void TForm1::Button4Click() {}
+void TForm1::Button5Click() {}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+
+#include "carving/position_list.h"
+#include "carving/result_rows.h"
+#include "carving/signature_scan.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class ResultTableModel;
+class ResultTableView;
+class UserDialogs;
+
+// An open-file or save-file dialog together with the file name it holds
+// between runs. OpenDialog1's file name is the current data file.
+class FileDialog {
+  public:
+    enum class Kind { Open, Save };
+
+    FileDialog(Kind kind, UserDialogs& dialogs, QWidget* owner) noexcept
+        : kind_(kind), dialogs_(dialogs), owner_(owner) {}
+
+    // Runs the dialog; a confirmed choice becomes the file name. True when confirmed.
+    bool execute();
+    const QString& file_name() const noexcept { return file_name_; }
+    void clear_file_name() noexcept { file_name_.clear(); }
+
+  private:
+    Kind kind_;
+    UserDialogs& dialogs_;
+    QWidget* owner_;
+    QString file_name_;
+};
+
+// The progress bar's range is 64-bit here (file sizes), the widget's is int:
+// a large range is scaled down onto what the widget holds.
+class ProgressRange {
+  public:
+    explicit ProgressRange(QProgressBar& bar) noexcept : bar_(bar) {}
+    // A maximum below the minimum 0 is refused with an Error.
+    void set_maximum(std::int64_t maximum);
+    void set_position(std::int64_t position);
+    std::int64_t maximum() const noexcept { return maximum_; }
+    std::int64_t position() const noexcept { return position_; }
+
+  private:
+    int scaled(std::int64_t value) const noexcept;
+
+    QProgressBar& bar_;
+    std::int64_t maximum_ = 100;
+    std::int64_t position_ = 0;
+};
+
+// The one window: its fixed layout, the shared state, and every command.
+class TForm1 final : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit TForm1(UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The commands. Each reads the fields as they are when it runs; a failure
+    // throws, and the binding of the buttons shows it in the error box.
+    void Button1Click();  // One
+    void Button2Click();  // Find
+    void Button3Click();  // All
+    void Button4Click();  // SaveList
+    void Button5Click();  // LoadList
+    void About1Click();
+    // Asked before the window takes another size; it never may.
+    bool FormCanResize(int& new_width, int& new_height);
+
+    // Searches the named data file for the signature; each occurrence at
+    // offset i adds the row (Edit1's text, correction + i) and the list line
+    // correction + i; the file's size ends the list block.
+    void Fin(const QString& file_name, const carving::Signature& signature,
+             std::int64_t correction);
+
+    QString status_text() const;
+    const carving::ResultRows& result_rows() const noexcept { return rows_; }
+    ProgressRange& progress() noexcept { return progress_; }
+
+    // The window's parts, under the names of its design.
+    QMenuBar* MainMenu1;
+    QAction* About1;
+    ResultTableView* ListView1;
+    carving::PositionList RichEdit1;  // the position list; never shown
+    QFrame* Bevel1;
+    QFrame* Bevel2;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QLineEdit* Edit5;
+    QLineEdit* Edit6;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button5;
+    QProgressBar* ProgressBar1;
+    QStatusBar* StatusBar1;
+    FileDialog OpenDialog1;
+    FileDialog SaveDialog1;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void build_layout();
+    void bind_commands();
+    void set_status(const QString& text);
+    void notice(const QString& text);
+    // Runs a command; a failure it throws ends it and shows the error box.
+    template <typename Command>
+    void run_command(Command&& command) noexcept;
+
+    UserDialogs& dialogs_;
+    carving::ResultRows rows_;
+    ResultTableModel* model_;
+    QLabel* status_panel_;
+    ProgressRange progress_;
+    QSize designed_size_;
+};
+
+// The program's one window, set by start-up.
+extern TForm1* Form1;

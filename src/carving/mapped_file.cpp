@@ -1,0 +1,47 @@
+#include "mapped_file.h"
+
+#include <sys/mman.h>
+
+#include <limits>
+#include <utility>
+
+namespace carving {
+
+std::optional<MappedFile> MappedFile::try_map(const FileDescriptor& file, std::uint64_t size) {
+    if (size == 0 || size > std::numeric_limits<std::size_t>::max()) {
+        return std::nullopt;
+    }
+    const auto length = static_cast<std::size_t>(size);
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.get(), 0);
+    if (address == MAP_FAILED) {
+        return std::nullopt;
+    }
+    // The scan reads front to back once; read-ahead pays off.
+    ::madvise(address, length, MADV_SEQUENTIAL);
+    return MappedFile(address, length);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        unmap();
+        address_ = std::exchange(other.address_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+MappedFile::~MappedFile() {
+    unmap();
+}
+
+void MappedFile::unmap() noexcept {
+    if (address_ != nullptr) {
+        ::munmap(address_, size_);
+        address_ = nullptr;
+    }
+}
+
+}  // namespace carving

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "file_descriptor.h"
+
+namespace carving {
+
+// A read-only mapping of a whole file. Move-only; unmaps in its destructor.
+// The view from bytes() is valid only while this object lives, which is why
+// it cannot be taken from a temporary.
+class MappedFile {
+  public:
+    // Maps all `size` bytes of an open file, or gives nothing when the system
+    // refuses (an empty file cannot be mapped).
+    static std::optional<MappedFile> try_map(const FileDescriptor& file, std::uint64_t size);
+
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::span<const std::byte> bytes() const& noexcept {
+        return {static_cast<const std::byte*>(address_), size_};
+    }
+    std::span<const std::byte> bytes() const&& = delete;
+
+  private:
+    MappedFile(void* address, std::size_t size) noexcept : address_(address), size_(size) {}
+    void unmap() noexcept;
+
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace carving

@@ -1,0 +1,123 @@
+#include <QTest>
+
+#include "result_table_view.h"
+#include "window_fixture.h"
+
+namespace {
+
+using FindTest = WindowTest;
+
+std::string riff_at(std::size_t offset, std::size_t total) {
+    std::string bytes(total, '\0');
+    bytes.replace(offset, 12, std::string("RIFF\x24\x00\x00\x00WAVE", 12));
+    return bytes;
+}
+
+struct FindCase {
+    const char* name;
+    std::string data;
+    const char* heading;
+    const char* correction;
+    std::vector<std::int64_t> rows;
+};
+
+class FindCases : public WindowTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindCases, RowsLinesProgressAndStatus) {
+    const auto& c = GetParam();
+    form->Edit1->setText(QString::fromUtf8(c.heading));
+    form->Edit2->setText(QString::fromUtf8(c.correction));
+    const QString data = write_file("data.bin", c.data);
+    find(data);
+
+    EXPECT_TRUE(dialogs.shown.empty());
+    std::vector<Row> expected_rows;
+    std::vector<std::string> expected_lines;
+    for (auto position : c.rows) {
+        expected_rows.push_back({c.heading, position});
+        expected_lines.push_back(std::to_string(position));
+    }
+    expected_lines.push_back(std::to_string(c.data.size()));
+    EXPECT_EQ(table_rows(), expected_rows);
+    EXPECT_EQ(list_lines(), expected_lines);
+    EXPECT_EQ(form->ListView1->model()->rowCount(), static_cast<int>(c.rows.size()));
+    EXPECT_EQ(form->OpenDialog1.file_name(), data);
+    EXPECT_EQ(form->status_text(), "Find complit!");
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_EQ(form->ProgressBar1->maximum(), static_cast<int>(c.data.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindCases,
+    ::testing::Values(
+        FindCase{"RiffAt100", riff_at(100, 300), "WAVE", "-8", {100}},
+        FindCase{"NegativePosition", "RIFFWAVEfmt ", "WAVE", "-8", {-4}},
+        FindCase{"Overlapping", "AAAAA", "AAAA", "0", {0, 1}},
+        FindCase{"OneByte", "W", "WAVE", "-8", {}}, FindCase{"ThreeBytes", "WAV", "WAVE", "-8", {}},
+        FindCase{"RunsPastTheEnd", "xxxxWAV", "WAVE", "-8", {}},
+        FindCase{"LongHeadingMatchesFourCharacters", "..WAVEfmx..WAVEfmt", "WAVEfmt", "0", {2, 11}},
+        FindCase{"HexCorrection", "..WAVE", "WAVE", "$10", {18}},
+        FindCase{"CyrillicHeadingAsWindows1251", "x\xD4\xE0\xE9\xEB", "Файл", "0", {1}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(FindTest, TwoSearchesAccumulate) {
+    find(write_file("a.bin", riff_at(100, 900)));
+    form->Edit2->setText("0");
+    find(write_file("b.bin", std::string(20, '.') + "WAVE" + std::string(276, '.')));
+    EXPECT_EQ(list_lines(), (std::vector<std::string>{"100", "900", "20", "300"}));
+    EXPECT_EQ(table_rows(), (std::vector<Row>{{"WAVE", 100}, {"WAVE", 20}}));
+    EXPECT_EQ(form->ListView1->model()->rowCount(), 2);
+}
+
+TEST_F(FindTest, CancelledDialogChangesNothing) {
+    dialogs.answer_open(std::nullopt);
+    form->Button2->click();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(form->OpenDialog1.file_name().isEmpty());
+    EXPECT_EQ(form->RichEdit1.count(), 0u);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+}
+
+TEST_F(FindTest, BadCorrectionShowsTheErrorAndKeepsTheFile) {
+    form->Edit2->setText("-8x");
+    const QString data = write_file("data.bin", riff_at(0, 50));
+    find(data);
+    ASSERT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_EQ(dialogs.errors()[0].text, "'-8x' is not a valid integer value");
+    EXPECT_EQ(form->OpenDialog1.file_name(), data);
+    EXPECT_EQ(form->RichEdit1.count(), 0u);
+    EXPECT_EQ(form->status_text(), QString());
+}
+
+TEST_F(FindTest, EmptyFileOnlySetsTheProgressMaximum) {
+    find(write_file("empty.bin", ""));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form->ProgressBar1->maximum(), 0);
+    EXPECT_EQ(form->RichEdit1.count(), 0u);
+    EXPECT_EQ(form->status_text(), QString());
+}
+
+TEST_F(FindTest, UnopenableFileEndsQuietly) {
+    const QString missing = path("no-such-file");
+    find(missing);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form->OpenDialog1.file_name(), missing);
+    EXPECT_EQ(form->RichEdit1.count(), 0u);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+}
+
+TEST_F(FindTest, HeadingThatCannotBeASignatureIsRefusedWithANotice) {
+    for (const char* heading : {"WAV", "", "日本語です", "WAVä"}) {
+        SCOPED_TRACE(heading);
+        dialogs.shown.clear();
+        form->Edit1->setText(QString::fromUtf8(heading));
+        form->Button2->click();  // no dialog answer scripted: the dialog must not run
+        ASSERT_EQ(dialogs.notices().size(), 1u);
+        EXPECT_EQ(dialogs.notices()[0].caption, "Message");
+        EXPECT_TRUE(dialogs.errors().empty());
+    }
+    EXPECT_TRUE(form->OpenDialog1.file_name().isEmpty());
+    EXPECT_EQ(form->RichEdit1.count(), 0u);
+}
+
+}  // namespace
