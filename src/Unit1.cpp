@@ -18,9 +18,8 @@
 #include <optional>
 
 #include "carving/error.h"
-#include "carving/file_descriptor.h"
 #include "carving/integer_text.h"
-#include "carving/mapped_file.h"
+#include "carving/signature_search.h"
 #include "carving/windows_1251.h"
 #include "result_table_model.h"
 #include "result_table_view.h"
@@ -84,16 +83,6 @@ SignatureOrNotice signature_from_heading(const QString& heading) {
         signature[i] = static_cast<std::byte>(*byte);
     }
     return {signature, {}};
-}
-
-std::int64_t corrected(std::int64_t correction, std::uint64_t offset) {
-    std::int64_t position = 0;
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
-        __builtin_add_overflow(correction, static_cast<std::int64_t>(offset), &position)) {
-        throw carving::Error("The position " + carving::render_decimal(correction) + " + " +
-                             std::to_string(offset) + " lies outside the 64-bit range");
-    }
-    return position;
 }
 
 }  // namespace
@@ -332,40 +321,40 @@ void TForm1::Button2Click() {
 
 void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
                  std::int64_t correction) {
-    carving::FileDescriptor file;
-    try {
-        file = carving::FileDescriptor::open_for_reading(to_path(file_name));
-    } catch (const carving::Error&) {
-        return;  // a data file that cannot be opened ends the search quietly
-    }
-    const std::uint64_t size = file.size();
-    progress_.set_maximum(static_cast<std::int64_t>(size));
-    const auto mapping = carving::MappedFile::try_map(file, size);
-    if (!mapping) {
-        return;
-    }
-    set_status(QStringLiteral("Searches..."));
-
-    // Rows appended before a failure stay and are shown.
-    struct PublishRows {
-        ResultTableModel* model;
-        ~PublishRows() { model->publish_appended_rows(); }
-    } publish{model_};
-
-    rows_.set_type(Edit1->text().toStdString());
-    carving::SignatureScanner scanner(mapping->bytes(), signature);
-    std::array<std::uint64_t, 4096> hits;
-    while (const std::size_t found = scanner.next(hits)) {
-        for (std::size_t k = 0; k < found; ++k) {
-            const std::int64_t position = corrected(correction, hits[k]);
-            rows_.append(position);
-            progress_.set_position(static_cast<std::int64_t>(hits[k]));
-            RichEdit1.append_number(position);
+    // Each occurrence adds its row, moves the progress bar to its offset and
+    // adds its list line, in that order.
+    class WindowSearch final : public carving::SearchObserver {
+      public:
+        WindowSearch(TForm1& form, std::int64_t correction) : form_(form), correction_(correction) {
+            form_.rows_.set_type(form_.Edit1->text().toStdString());
         }
-    }
-    RichEdit1.append_number(static_cast<std::int64_t>(size));
-    progress_.set_position(0);
-    set_status(QStringLiteral("Find complit!"));
+        // Rows appended before a failure stay, and are shown.
+        ~WindowSearch() override { form_.model_->publish_appended_rows(); }
+
+        void size_known(std::uint64_t size) override {
+            form_.progress_.set_maximum(static_cast<std::int64_t>(size));
+        }
+        void scan_started() override { form_.set_status(QStringLiteral("Searches...")); }
+        void found(std::span<const std::uint64_t> offsets) override {
+            for (const std::uint64_t offset : offsets) {
+                const std::int64_t position = carving::corrected_position(correction_, offset);
+                form_.rows_.append(position);
+                form_.progress_.set_position(static_cast<std::int64_t>(offset));
+                form_.RichEdit1.append_number(position);
+            }
+        }
+        void scan_finished(std::uint64_t size) override {
+            form_.RichEdit1.append_number(static_cast<std::int64_t>(size));
+            form_.progress_.set_position(0);
+            form_.set_status(QStringLiteral("Find complit!"));
+        }
+
+      private:
+        TForm1& form_;
+        std::int64_t correction_;
+    } search(*this, correction);
+
+    carving::search_file(to_path(file_name), signature, search);
 }
 
 void TForm1::Button1Click() {}

@@ -1,0 +1,47 @@
+#include "signature_search.h"
+
+#include <array>
+#include <limits>
+
+#include "error.h"
+#include "file_descriptor.h"
+#include "integer_text.h"
+#include "mapped_file.h"
+
+namespace carving {
+
+SearchOutcome search_file(const std::string& path, const Signature& signature,
+                          SearchObserver& observer) {
+    FileDescriptor file;
+    try {
+        file = FileDescriptor::open_for_reading(path);
+    } catch (const Error&) {
+        return SearchOutcome::not_opened;
+    }
+    const std::uint64_t size = file.size();
+    observer.size_known(size);
+    const auto mapping = MappedFile::try_map(file, size);
+    if (!mapping) {
+        return SearchOutcome::not_mapped;
+    }
+    observer.scan_started();
+    SignatureScanner scanner(mapping->bytes(), signature);
+    std::array<std::uint64_t, 4096> hits;
+    while (const std::size_t found = scanner.next(hits)) {
+        observer.found(std::span(hits).first(found));
+    }
+    observer.scan_finished(size);
+    return SearchOutcome::completed;
+}
+
+std::int64_t corrected_position(std::int64_t correction, std::uint64_t offset) {
+    std::int64_t position = 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+        __builtin_add_overflow(correction, static_cast<std::int64_t>(offset), &position)) {
+        throw Error("The position " + render_decimal(correction) + " + " + std::to_string(offset) +
+                    " lies outside the 64-bit range");
+    }
+    return position;
+}
+
+}  // namespace carving
