@@ -1,22 +1,25 @@
 #include "compact_numbers.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace carving {
 namespace {
 
-// Offset of value from base if it fits the 32-bit window of a run.
-bool fits(std::int64_t base, std::int64_t value, std::uint32_t& offset) {
-    if (value < base) {
-        return false;
-    }
-    const auto distance = static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(base);
-    if (distance > std::numeric_limits<std::uint32_t>::max()) {
-        return false;
-    }
-    offset = static_cast<std::uint32_t>(distance);
-    return true;
+// Nonzero when value lies outside the 32-bit window of a run at base. The
+// window is modular, as operator[] reads base + offset modulo 2^64. Without
+// a branch, so that a loop over many values vectorises.
+std::uint64_t outside_window(std::int64_t base, std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(base)) >> 32;
+}
+
+std::uint32_t offset_in_window(std::int64_t base, std::int64_t value) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) -
+                                      static_cast<std::uint64_t>(base));
 }
 
 // A new run's base sits below its first value so that values somewhat
@@ -30,24 +33,70 @@ std::int64_t base_for(std::int64_t value) {
 
 }  // namespace
 
+void CompactNumbers::FreeChunk::operator()(std::uint32_t* chunk) const noexcept {
+    std::free(chunk);
+}
+
+std::span<std::uint32_t> CompactNumbers::room() {
+    const Slot slot = slot_of(size_);
+    if (slot.chunk == chunks_.size()) {
+        const std::size_t values = slot.chunk == 0 ? kFirstChunkSize : kChunkSize;
+        const std::size_t bytes = values * sizeof(std::uint32_t);
+        // Aligned to its own size, a power of two: a later chunk is exactly
+        // one huge page.
+        std::unique_ptr<std::uint32_t[], FreeChunk> chunk(
+            static_cast<std::uint32_t*>(std::aligned_alloc(bytes, bytes)));
+        if (!chunk) {
+            throw std::bad_alloc();
+        }
+#ifdef MADV_HUGEPAGE
+        if (slot.chunk > 0) {
+            ::madvise(chunk.get(), bytes, MADV_HUGEPAGE);  // advice: failing costs only speed
+        }
+#endif
+        chunks_.push_back(std::move(chunk));
+    }
+    const std::size_t capacity = slot.chunk == 0 ? kFirstChunkSize : kChunkSize;
+    return std::span(chunks_[slot.chunk].get() + slot.index, capacity - slot.index);
+}
+
 void CompactNumbers::push_back(std::int64_t value) {
-    std::uint32_t offset = 0;
-    if (runs_.empty() || !fits(runs_.back().base, value, offset)) {
-        runs_.push_back({size_, base_for(value)});
-        fits(runs_.back().base, value, offset);
+    append(std::span(&value, 1));
+}
+
+void CompactNumbers::append(std::span<const std::int64_t> values) {
+    while (!values.empty()) {
+        const std::span<std::uint32_t> free = room();
+        if (runs_.empty() || outside_window(runs_.back().base, values.front()) != 0) {
+            runs_.push_back({size_, base_for(values.front())});
+        }
+        const std::int64_t base = runs_.back().base;
+        const std::size_t n = std::min(free.size(), values.size());
+        // The offsets of all n first, and whether any leaves the run; then,
+        // if one does, keep those before it.
+        std::uint64_t outside = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            outside |= outside_window(base, values[k]);
+            free[k] = offset_in_window(base, values[k]);
+        }
+        std::size_t kept = n;
+        if (outside != 0) {
+            kept = 1;  // the first fits: its run was chosen or made for it
+            while (kept < n && outside_window(base, values[kept]) == 0) {
+                ++kept;
+            }
+        }
+        size_ += kept;
+        values = values.subspan(kept);
     }
-    if (size_ % kChunkSize == 0) {
-        chunks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kChunkSize));
-    }
-    chunks_.back()[size_ % kChunkSize] = offset;
-    ++size_;
 }
 
 std::int64_t CompactNumbers::operator[](std::size_t index) const noexcept {
     auto run = std::upper_bound(runs_.begin(), runs_.end(), index,
                                 [](std::size_t i, const Run& r) { return i < r.first; });
     --run;
-    const std::uint32_t offset = chunks_[index / kChunkSize][index % kChunkSize];
+    const Slot slot = slot_of(index);
+    const std::uint32_t offset = chunks_[slot.chunk][slot.index];
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(run->base) + offset);
 }
 

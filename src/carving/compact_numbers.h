@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace carving {
@@ -11,24 +12,48 @@ namespace carving {
 // bytes a value when neighbouring values lie within 4 GiB of each other, as
 // the ascending positions of a search do. Values are kept as 32-bit offsets
 // from the base of their run; a value outside the current run's window
-// starts a new run. Storage grows in fixed chunks, so appending never copies
-// what is already held and memory never doubles on growth.
+// starts a new run. Storage grows in chunks, so appending never copies what
+// is already held and memory never doubles on growth.
 class CompactNumbers {
   public:
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     void push_back(std::int64_t value);
+    // Same as push_back of each value in turn, at a fraction of the cost.
+    void append(std::span<const std::int64_t> values);
     std::int64_t operator[](std::size_t index) const noexcept;
     void clear() noexcept;
 
   private:
-    static constexpr std::size_t kChunkSize = std::size_t{1} << 16;
+    // The first chunk is small, so that a short sequence costs little. The
+    // later ones hold 2 MiB each, aligned for the system to back them with
+    // huge pages where it offers them: tens of millions of values then take
+    // a few hundred page faults instead of a hundred thousand.
+    static constexpr std::size_t kFirstChunkSize = std::size_t{1} << 16;
+    static constexpr std::size_t kChunkSize = std::size_t{1} << 19;
+    struct Slot {
+        std::size_t chunk;
+        std::size_t index;
+    };
+    static Slot slot_of(std::size_t index) noexcept {
+        if (index < kFirstChunkSize) {
+            return {0, index};
+        }
+        const std::size_t later = index - kFirstChunkSize;
+        return {1 + later / kChunkSize, later % kChunkSize};
+    }
+    // The free slots of the chunk that holds index size_, made if need be.
+    std::span<std::uint32_t> room();
+
     struct Run {
         std::size_t first;  // index of the run's first value
         std::int64_t base;
     };
+    struct FreeChunk {
+        void operator()(std::uint32_t* chunk) const noexcept;
+    };
 
-    std::vector<std::unique_ptr<std::uint32_t[]>> chunks_;
+    std::vector<std::unique_ptr<std::uint32_t[], FreeChunk>> chunks_;
     std::vector<Run> runs_;
     std::size_t size_ = 0;
 };

@@ -33,6 +33,13 @@ void PositionList::append_number(std::int64_t value) {
     last_number_ = value;
 }
 
+void PositionList::append_numbers(std::span<const std::int64_t> values) {
+    if (!values.empty()) {
+        numbers_.append(values);
+        last_number_ = values.back();
+    }
+}
+
 void PositionList::clear() noexcept {
     numbers_.clear();
     last_number_ = 0;

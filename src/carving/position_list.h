@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class PositionList {
     void append(std::string_view text);
     // Same as append(render_decimal(value)), without the text.
     void append_number(std::int64_t value);
+    // Same as append_number of each value in turn.
+    void append_numbers(std::span<const std::int64_t> values);
 
     void clear() noexcept;
 

@@ -21,13 +21,20 @@ void ResultRows::set_type(std::string type) {
 }
 
 void ResultRows::append(std::int64_t position) {
+    append(std::span(&position, 1));
+}
+
+void ResultRows::append(std::span<const std::int64_t> positions) {
+    if (positions.empty()) {
+        return;
+    }
     if (type_pending_ || blocks_.empty()) {
         blocks_.push_back({size_, std::move(pending_type_), {}});
         pending_type_.clear();
         type_pending_ = false;
     }
-    blocks_.back().positions.push_back(position);
-    ++size_;
+    blocks_.back().positions.append(positions);
+    size_ += positions.size();
 }
 
 }  // namespace carving

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ class ResultRows {
     // Rows appended from now on show `type`.
     void set_type(std::string type);
     void append(std::int64_t position);
+    // Same as append of each position in turn.
+    void append(std::span<const std::int64_t> positions);
 
   private:
     struct Block {

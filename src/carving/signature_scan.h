@@ -12,13 +12,18 @@ using Signature = std::array<std::byte, 4>;
 // Finds every offset i at which the four bytes i..i+3 equal the signature,
 // overlapping occurrences included, in ascending order. Resumable: each call
 // of next() fills `hits` with the next occurrences and returns how many it
-// wrote; 0 means the scan is complete.
+// wrote (entries past those may be overwritten); 0 means the scan is
+// complete. Reports exactly what scan_portable reports, call by call, at the
+// speed of the fastest path this processor has.
 class SignatureScanner {
   public:
     SignatureScanner(std::span<const std::byte> data, Signature signature) noexcept
         : data_(data), signature_(signature) {}
 
-    std::size_t next(std::span<std::uint64_t> hits) noexcept;
+    // Throws MappingFault (mapping_fault_guard.h) when the data is a file
+    // mapping and reading it faulted because the file was shrunk meanwhile;
+    // the hits of earlier calls stand, and the scan counts as complete.
+    std::size_t next(std::span<std::uint64_t> hits);
 
     // The first offset not yet examined.
     std::uint64_t position() const noexcept { return position_; }

@@ -7,6 +7,7 @@
 #include "file_descriptor.h"
 #include "integer_text.h"
 #include "mapped_file.h"
+#include "mapping_fault_guard.h"
 
 namespace carving {
 
@@ -27,7 +28,14 @@ SearchOutcome search_file(const std::string& path, const Signature& signature,
     observer.scan_started();
     SignatureScanner scanner(mapping->bytes(), signature);
     std::array<std::uint64_t, 4096> hits;
-    while (const std::size_t found = scanner.next(hits)) {
+    const auto next_hits = [&] {
+        try {
+            return scanner.next(hits);
+        } catch (const MappingFault&) {
+            throw Error("The file '" + path + "' changed while it was being searched");
+        }
+    };
+    while (const std::size_t found = next_hits()) {
         observer.found(std::span(hits).first(found));
     }
     observer.scan_finished(size);

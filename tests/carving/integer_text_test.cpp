@@ -14,6 +14,9 @@ namespace {
 struct IntegerTextCase {
     const char* text;
     std::optional<std::int64_t> value;
+    friend void PrintTo(const IntegerTextCase& c, std::ostream* out) {
+        *out << "'" << c.text << "'";
+    }
 };
 
 class IntegerTextTest : public ::testing::TestWithParam<IntegerTextCase> {};

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "carving/compact_numbers.h"
+#include "carving/integer_text.h"
+#include "carving/result_rows.h"
 
 namespace carving {
 namespace {
@@ -88,6 +92,83 @@ TEST(CompactNumbers, KeepsValuesFarApartAndOutOfOrder) {
     EXPECT_EQ(numbers[values.size() + 69999], 69999 * 3);
     EXPECT_EQ(numbers[values.size() + 65536], 65536 * 3);
 }
+
+// Whatever the batch size, appending in batches holds every value exactly:
+// across chunk boundaries (the first chunk is smaller than the later ones)
+// and where a batch leaves its run.
+struct BatchCase {
+    const char* name;
+    std::vector<std::int64_t> values;
+    std::vector<std::size_t> batches = {1, 7, 4096};  // and all values in one
+};
+
+void PrintTo(const BatchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<std::int64_t> ascending(std::size_t count, std::int64_t step) {
+    std::vector<std::int64_t> values(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = -8 + static_cast<std::int64_t>(i) * step;
+    }
+    return values;
+}
+
+std::vector<std::int64_t> jumping() {
+    std::vector<std::int64_t> values;
+    for (std::int64_t k = 0; k < 3000; ++k) {
+        values.push_back(k % 7 == 0 ? k << 40 : k * 5 - 8);
+    }
+    return values;
+}
+
+class BatchAppend : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchAppend, HoldsEveryValueExactly) {
+    const std::vector<std::int64_t>& values = GetParam().values;
+    std::vector<std::size_t> batches = GetParam().batches;
+    batches.push_back(values.size());
+    for (const std::size_t batch : batches) {
+        CompactNumbers numbers;
+        ResultRows rows;
+        rows.set_type("WAVE");
+        PositionList list;
+        for (std::size_t i = 0; i < values.size(); i += batch) {
+            const auto part = std::span(values).subspan(i, std::min(batch, values.size() - i));
+            numbers.append(part);
+            rows.append(part);
+            list.append_numbers(part);
+        }
+        // A text line after the numbers stands for the last number.
+        list.append("x");
+        ASSERT_EQ(numbers.size(), values.size());
+        ASSERT_EQ(rows.size(), values.size());
+        ASSERT_EQ(list.count(), values.size() + 1);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            ASSERT_EQ(numbers[i], values[i]) << "batch " << batch << ", index " << i;
+            ASSERT_EQ(rows[i].position, values[i]) << "batch " << batch << ", index " << i;
+            ASSERT_EQ(rows[i].type, "WAVE");
+        }
+        EXPECT_EQ(list.line(0), render_decimal(values.front()));
+        EXPECT_EQ(list.line(values.size() - 1), render_decimal(values.back()));
+        EXPECT_EQ(list.line(values.size()), "x");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BatchAppend,
+                         ::testing::Values(
+                             // 600,000 values in one batch fill the first chunk and
+                             // the second (so many values take time in small batches).
+                             BatchCase{"AscendingPastTwoChunks", ascending(600000, 3), {}},
+                             BatchCase{"AscendingPastTheRunWindow",
+                                       ascending(5000, std::int64_t{1} << 22)},
+                             BatchCase{"JumpingBetweenRuns", jumping()},
+                             BatchCase{"Extremes",
+                                       {std::numeric_limits<std::int64_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min(), 0, -1,
+                                        std::numeric_limits<std::int64_t>::min() + 1,
+                                        std::numeric_limits<std::int64_t>::max() - 1, 5, 3}}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace carving

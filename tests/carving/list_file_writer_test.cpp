@@ -1,0 +1,195 @@
+#include "carving/list_file_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "carving/list_file_reader.h"
+#include "list_file_test_support.h"
+
+namespace carving {
+namespace {
+
+using test_support::error_message_of;
+using test_support::lines_of;
+using test_support::list_of;
+using test_support::ScratchDirectory;
+
+constexpr std::string_view kPrologue =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 MS Sans Serif;}}\r\n"
+    "\\viewkind4\\uc1\\pard\\f0\\fs16 ";
+
+std::string contents_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const std::string& path, std::string_view contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+TEST(ListFileWriter, WritesAPlainDocumentWithAParagraphPerLine) {
+    EXPECT_EQ(render_list_rtf(PositionList{}), std::string(kPrologue) + "}\r\n");
+    EXPECT_EQ(render_list_rtf(list_of({"100", "Фа", "ä😀", "{\\}\t", ""})),
+              std::string(kPrologue) +
+                  "100\\par\r\n"
+                  "\\u1060\\'d4\\u1072\\'e0\\par\r\n"
+                  "\\u228\\'3f\\u-10179\\'3f\\u-8704\\'3f\\par\r\n"
+                  "\\{\\\\\\}\\tab \\par\r\n"
+                  "\\par\r\n"
+                  "}\r\n");
+}
+
+// Lines that test every escape, and the list's edges: empty lines inside and
+// at the end, blanks that must not be taken for delimiters.
+const std::vector<std::string> kAwkwardLines = {
+    "100",       "-8",      "",      "Файл",      "Ёлка №5 — «да»", "äöü €", "日本",
+    "😀 U+1F600", "{a}\\b}", "\\par", "C:\\dir\\", "a\tb",           " 5",    "5 ",
+    "  ",        "1\\",     "?",     "\\u1092?",  "last but one",   "",
+};
+
+TEST(ListFileWriter, WhatItWritesReadsBackLineForLine) {
+    const PositionList list = list_of(kAwkwardLines);
+    const std::string document = render_list_rtf(list);
+    EXPECT_TRUE(std::all_of(document.begin(), document.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << "not pure ASCII";
+    EXPECT_EQ(lines_of(read_list_bytes(document)), kAwkwardLines);
+    EXPECT_EQ(lines_of(read_list_bytes(render_list_rtf(PositionList{}))),
+              std::vector<std::string>{});
+
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    write_file(path, "an older list\r\n");
+    write_list_file(path, list);
+    EXPECT_EQ(contents_of(path), document);
+    EXPECT_EQ(lines_of(read_list_file(path)), kAwkwardLines);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"}) << "a temporary file is left";
+}
+
+TEST(ListFileWriter, PandocReadsTheSameLines) {
+    if (std::system("command -v pandoc >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pandoc is not installed";
+    }
+    // pandoc drops empty paragraphs, turns tabs into blanks, folds runs of
+    // blanks and reads no surrogate pairs, so the lines here avoid those.
+    const std::vector<std::string> lines = {
+        "100",     "-8",        "2147483647", "Файл", "Ёлка №5 — «да»", "äöü €", "日本",
+        "{a}\\b}", "C:\\dir\\", "\\par",      "?",    "last",
+    };
+    ScratchDirectory scratch;
+    const std::string rtf = scratch.path("list.rtf");
+    const std::string text = scratch.path("list.txt");
+    write_list_file(rtf, list_of(lines));
+    const std::string command =
+        "pandoc -f rtf -t plain --wrap=none -o '" + text + "' '" + rtf + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    // Plain output puts a blank line between paragraphs.
+    std::vector<std::string> read_back;
+    std::istringstream output(contents_of(text));
+    for (std::string line; std::getline(output, line);) {
+        if (!line.empty()) {
+            read_back.push_back(line);
+        }
+    }
+    EXPECT_EQ(read_back, lines);
+}
+
+struct FailedSaveCase {
+    const char* name;
+    const char* target;  // inside the scratch directory
+    const char* step;
+    const char* reason;
+};
+
+void PrintTo(const FailedSaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ListFileWriterFailureTest : public ::testing::TestWithParam<FailedSaveCase> {};
+
+// Tests run as root, for whom permission bits stop no write; these targets
+// fail for everyone.
+TEST_P(ListFileWriterFailureTest, NamesTheFileAndTheReasonAndLeavesNothing) {
+    const auto& c = GetParam();
+    ScratchDirectory scratch;
+    write_file(scratch.path("file"), "a file, not a directory");
+    std::filesystem::create_directory(scratch.path("directory.rtf"));
+    write_file(scratch.path("directory.rtf/inside"), "kept");
+    const auto before = scratch.names();
+
+    const std::string target = scratch.path(c.target);
+    EXPECT_EQ(error_message_of([&] {
+                  write_list_file(target, list_of({"100", "500"}));
+              }),
+              std::string(c.step) + " '" + target + "': " + c.reason);
+    EXPECT_EQ(scratch.names(), before);
+    EXPECT_EQ(contents_of(scratch.path("directory.rtf/inside")), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ListFileWriterFailureTest,
+                         ::testing::Values(FailedSaveCase{"DirectoryMissing", "missing/list.rtf",
+                                                          "Cannot create",
+                                                          "No such file or directory"},
+                                           FailedSaveCase{"ParentIsAFile", "file/list.rtf",
+                                                          "Cannot create", "Not a directory"},
+                                           FailedSaveCase{"TargetIsADirectory", "directory.rtf",
+                                                          "Cannot save", "Is a directory"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Caps the size of files this process may write, as a full disk would, and
+// lets a write past the cap fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeCap {
+  public:
+    explicit FileSizeCap(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
+        saved_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved_limit_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+        ::signal(SIGXFSZ, saved_handler_);
+    }
+
+  private:
+    rlimit saved_limit_{};
+    void (*saved_handler_)(int) = nullptr;
+};
+
+TEST(ListFileWriter, AWriteThatFailsKeepsTheOldFile) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    const std::string old_contents = render_list_rtf(list_of({"100", "500"}));
+    write_file(path, old_contents);
+    PositionList long_list;
+    for (int i = 0; i < 10'000; ++i) {
+        long_list.append_number(i * 1000);
+    }
+
+    std::string message;
+    {
+        FileSizeCap cap(4096);
+        message = error_message_of([&] { write_list_file(path, long_list); });
+    }
+    EXPECT_EQ(message, "Cannot write '" + path + "': File too large");
+    EXPECT_EQ(contents_of(path), old_contents);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+}
+
+}  // namespace
+}  // namespace carving

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "carving/file_descriptor.h"
+#include "carving/mapped_file.h"
+#include "carving/mapping_fault_guard.h"
+#include "carving/signature_search.h"
+
+namespace carving {
+namespace {
+
+// A file in the test's temporary directory, removed by the destructor.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& bytes)
+        : path_(::testing::TempDir() + "mapping_fault_" + std::to_string(::getpid()) + "_" +
+                std::to_string(next_number_++)) {
+        rewrite(bytes);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() { std::remove(path_.c_str()); }
+
+    const std::string& path() const noexcept { return path_; }
+    void rewrite(const std::string& bytes) const {
+        auto file = FileDescriptor::create_for_writing(path_);
+        file.write_all(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        file.close();
+    }
+    // What another program might do while the file is mapped.
+    void shrink_to(off_t size) const { ASSERT_EQ(::truncate(path_.c_str(), size), 0); }
+
+  private:
+    static inline int next_number_ = 0;
+    std::string path_;
+};
+
+// A file of two pages, mapped whole, then shrunk to its first page: reading
+// the second page of the mapping faults.
+struct HalfVanishedMapping {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    TempFile file{std::string(2 * page, 'x')};
+    FileDescriptor descriptor = FileDescriptor::open_for_reading(file.path());
+    std::optional<MappedFile> mapping = MappedFile::try_map(descriptor, 2 * page);
+
+    HalfVanishedMapping() { file.shrink_to(static_cast<off_t>(page)); }
+    std::span<const std::byte> bytes() const { return mapping->bytes(); }
+    const std::byte* first_page() const { return bytes().data(); }
+    const std::byte* lost_page() const { return bytes().data() + page; }
+};
+
+void read_one_byte(void* context) noexcept {
+    [[maybe_unused]] volatile std::byte byte = *static_cast<const std::byte*>(context);
+}
+
+TEST(MappingFaultGuard, ReportsAFaultOnTheGuardedBytesAndRunsOnAfterwards) {
+    const HalfVanishedMapping mapped;
+    ASSERT_TRUE(mapped.mapping);
+    const auto touch = [&](const std::byte* at) {
+        return run_guarding_mapping(mapped.bytes(), &read_one_byte, const_cast<std::byte*>(at));
+    };
+    EXPECT_TRUE(touch(mapped.first_page()));
+    EXPECT_FALSE(touch(mapped.lost_page()));
+    // A second fault is caught too: the first left SIGBUS unblocked.
+    EXPECT_FALSE(touch(mapped.lost_page()));
+    EXPECT_TRUE(touch(mapped.first_page()));
+}
+
+// Records what a search reports; runs `after_first_batch` once, between two
+// batches, as if another program acted then.
+class RecordingObserver final : public SearchObserver {
+  public:
+    explicit RecordingObserver(std::function<void()> after_first_batch)
+        : after_first_batch_(std::move(after_first_batch)) {}
+
+    void size_known(std::uint64_t) override {}
+    void scan_started() override {}
+    void found(std::span<const std::uint64_t> offsets) override {
+        hits.insert(hits.end(), offsets.begin(), offsets.end());
+        if (auto action = std::exchange(after_first_batch_, nullptr)) {
+            action();
+        }
+    }
+    void scan_finished(std::uint64_t) override { finished = true; }
+
+    std::vector<std::uint64_t> hits;
+    bool finished = false;
+
+  private:
+    std::function<void()> after_first_batch_;
+};
+
+TEST(MappingFaultGuard, FileShrunkDuringASearchEndsItWithAnErrorAndKeepsEarlierHits) {
+    // "WAVE" at every fourth offset of 1 MiB: far more hits than one batch.
+    std::string data;
+    for (int i = 0; i < (1 << 18); ++i) {
+        data += "WAVE";
+    }
+    const TempFile file(data);
+    RecordingObserver observer([&] { file.shrink_to(0); });
+    try {
+        search_file(file.path(), {std::byte{'W'}, std::byte{'A'}, std::byte{'V'}, std::byte{'E'}},
+                    observer);
+        ADD_FAILURE() << "the search ran to its end on a file shrunk to nothing";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The file '" + file.path() + "' changed while it was being searched");
+    }
+    EXPECT_FALSE(observer.finished);
+    ASSERT_FALSE(observer.hits.empty());
+    EXPECT_LT(observer.hits.size(), data.size() / 4);
+    for (std::size_t k = 0; k < observer.hits.size(); ++k) {
+        ASSERT_EQ(observer.hits[k], 4 * k);
+    }
+}
+
+// A SIGBUS that is not a fault on the guarded bytes must reach whatever
+// handled SIGBUS before the guard was first used. Each case runs in a fresh
+// process, so that the guard is installed on top of the test's own handler.
+[[noreturn]] void exit_42(int) {
+    ::_exit(42);
+}
+
+// A SIGBUS sent, not raised by a fault, though it names a guarded byte.
+void send_sigbus_naming(void* address) noexcept {
+    siginfo_t info{};
+    info.si_signo = SIGBUS;
+    info.si_code = SI_QUEUE;
+    info.si_addr = address;
+    ::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::gettid(), SIGBUS, &info);
+}
+
+struct ForeignBusError {
+    const char* name;
+    std::function<void(const HalfVanishedMapping& mapped)> cause;
+};
+
+void PrintTo(const ForeignBusError& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MappingFaultGuardDeathTest : public ::testing::TestWithParam<ForeignBusError> {};
+
+TEST_P(MappingFaultGuardDeathTest, GoesToTheHandlerInstalledBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGBUS, &exit_42);
+            const HalfVanishedMapping mapped;
+            // The first guarded call takes SIGBUS over.
+            run_guarding_mapping(mapped.bytes(), &read_one_byte,
+                                 const_cast<std::byte*>(mapped.first_page()));
+            struct sigaction now {};
+            ::sigaction(SIGBUS, nullptr, &now);
+            if (now.sa_handler == &exit_42) {
+                ::_exit(1);  // not taken over: the case would prove nothing
+            }
+            GetParam().cause(mapped);
+        },
+        ::testing::ExitedWithCode(42), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, MappingFaultGuardDeathTest,
+    ::testing::Values(ForeignBusError{"SentInsideTheGuard",
+                                      [](const HalfVanishedMapping& mapped) {
+                                          run_guarding_mapping(
+                                              mapped.bytes(), &send_sigbus_naming,
+                                              const_cast<std::byte*>(mapped.first_page()));
+                                      }},
+                      ForeignBusError{"FaultOutsideTheGuardedBytes",
+                                      [](const HalfVanishedMapping& mapped) {
+                                          run_guarding_mapping(
+                                              mapped.bytes().first(mapped.page), &read_one_byte,
+                                              const_cast<std::byte*>(mapped.lost_page()));
+                                      }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace carving

@@ -1,0 +1,263 @@
+#include "carving/piece_cut.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "carving/error.h"
+#include "list_file_test_support.h"
+
+namespace carving {
+namespace {
+
+using test_support::error_message_of;
+using test_support::list_of;
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kDataSize = 200'000;
+
+std::string read_file(const fs::path& path) {
+    std::string bytes(fs::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Bytes that differ from their neighbours, so a copy from a wrong offset or a
+// block written twice shows.
+std::string random_bytes(std::size_t size) {
+    std::mt19937 generator(20260101);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator() & 0xFF);
+    }
+    return bytes;
+}
+
+// A fresh directory holding data.bin, removed afterwards.
+class PieceCutTest : public ::testing::Test {
+  protected:
+    void SetUp() override { write_file(data_path(), data); }
+
+    fs::path data_path() const { return dir / "data.bin"; }
+    PieceRequest request(std::string start, std::string end) const {
+        return {data_path().string(), std::move(start), std::move(end), (dir / "").string(),
+                ".wav"};
+    }
+    std::vector<std::string> files() const { return scratch.names(); }
+    static std::string error_of(const PieceRequest& piece) {
+        return error_message_of([&] { cut_piece(piece); });
+    }
+
+    test_support::ScratchDirectory scratch;
+    const fs::path dir{scratch.path("")};
+    const std::string data = random_bytes(kDataSize);
+};
+
+struct RangeCase {
+    const char* name;
+    const char* start;
+    const char* end;
+    const char* prefix;  // inside the directory
+    const char* piece;   // the file expected there
+    std::size_t from;
+    std::size_t to;
+    friend void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PieceCutRange : public PieceCutTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(PieceCutRange, CopiesTheRangeIntoTheNamedPiece) {
+    const RangeCase& c = GetParam();
+    PieceRequest piece = request(c.start, c.end);
+    piece.prefix = (dir / c.prefix).string();
+    write_file(dir / c.piece, "an older piece, longer than some of the new ones");
+
+    EXPECT_EQ(cut_piece(piece), (dir / c.piece).string());
+    EXPECT_EQ(read_file(dir / c.piece), data.substr(c.from, c.to - c.from));
+    EXPECT_EQ(read_file(data_path()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, PieceCutRange,
+    ::testing::Values(
+        RangeCase{"EmptyWhenBothAddressesAgree", "500", "500", "", "500.wav", 500, 500},
+        // One full block of the buffer, then a block of a single byte.
+        RangeCase{"OneBytePastTheBuffer", "100", "65637", "", "100.wav", 100, 100 + 65'537},
+        RangeCase{"WholeFile", "0", "200000", "", "0.wav", 0, kDataSize},
+        RangeCase{"EmptyWhenStartingPastTheEnd", "300000", "300010", "", "300000.wav", kDataSize,
+                  kDataSize},
+        RangeCase{"UpToTheEndWhenEndingPastIt", "199990", "300000", "", "199990.wav", 199'990,
+                  kDataSize},
+        RangeCase{"HexStartNamedAsTyped", "$64", "110", "", "$64.wav", 100, 110},
+        RangeCase{"LeadingSpacesKeptInTheName", "  7", "9", "", "  7.wav", 7, 9},
+        RangeCase{"PrefixWithoutSeparator", "100", "110", "out", "out100.wav", 100, 110}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    const char* start;
+    const char* end;
+    const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PieceCutRefusal : public PieceCutTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PieceCutRefusal, CreatesNoPieceAndKeepsAnExistingOne) {
+    const RefusalCase& c = GetParam();
+    const PieceRequest piece = request(c.start, c.end);
+
+    EXPECT_EQ(error_of(piece), c.message);
+    EXPECT_EQ(files(), std::vector<std::string>{"data.bin"});
+
+    write_file(piece_path(piece), "kept");
+    EXPECT_EQ(error_of(piece), c.message);
+    EXPECT_EQ(read_file(piece_path(piece)), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, PieceCutRefusal,
+    ::testing::Values(
+        RefusalCase{"StartNotAnInteger", "12x", "20",
+                    "Adress 1: '12x' is not a valid integer value"},
+        RefusalCase{"StartEmpty", "", "20", "Adress 1: '' is not a valid integer value"},
+        RefusalCase{"EndNotAnInteger", "10", "2 0", "Adress 2: '2 0' is not a valid integer value"},
+        RefusalCase{"StartNegative", "-5", "20", "Adress 1 (-5) lies before the start of the file"},
+        RefusalCase{"StartNegativeAsHexPattern", "$FFFFFFFF", "20",
+                    "Adress 1 (-1) lies before the start of the file"},
+        RefusalCase{"EndBeforeStart", "100", "50", "Adress 2 (50) lies before Adress 1 (100)"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PieceCutTest, RefusesToCutIntoTheDataFileHoweverSpelled) {
+    fs::create_directory(dir / "x");
+    fs::create_directory_symlink(dir / "x", dir / "link");
+    const fs::path data_file = dir / "x" / "100.wav";
+    write_file(data_file, data);
+
+    for (const char* prefix : {"x/../x/", "./x/", "link/"}) {
+        SCOPED_TRACE(prefix);
+        PieceRequest piece = request("100", "200");
+        piece.data_file = data_file.string();
+        piece.prefix = (dir / prefix).string();
+        EXPECT_EQ(error_of(piece), "Cannot cut into '" + piece_path(piece) +
+                                       "': it is the data file '" + data_file.string() +
+                                       "' itself");
+        EXPECT_EQ(read_file(data_file), data);
+    }
+}
+
+TEST_F(PieceCutTest, FileThatCannotBeOpenedEndsBeforeAPieceIsCreated) {
+    fs::create_directory(dir / "folder");
+    struct Case {
+        fs::path data_file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{dir / "missing.bin", "No such file or directory"},
+                          Case{dir / "folder", "Is a directory"}}) {
+        SCOPED_TRACE(c.data_file);
+        PieceRequest piece = request("0", "10");
+        piece.data_file = c.data_file.string();
+        EXPECT_EQ(error_of(piece), "Cannot open '" + c.data_file.string() + "': " + c.reason);
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"data.bin", "folder"}));
+}
+
+TEST_F(PieceCutTest, PieceThatCannotBeCreatedIsNamed) {
+    PieceRequest piece = request("0", "10");
+    piece.prefix = (dir / "no" / "such" / "").string();
+    EXPECT_EQ(error_of(piece),
+              "Cannot create '" + piece_path(piece) + "': No such file or directory");
+}
+
+TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndKeepsWhatWasWritten) {
+    // The file size limit stands in for a full disk; it is set in a child so
+    // that no other test runs under it.
+    constexpr rlim_t kLimit = 100'000;
+    const PieceRequest piece = request("0", "200000");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kLimit, kLimit};
+        std::string message = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "no error" : "no limit";
+        try {
+            cut_piece(piece);
+        } catch (const Error& failure) {
+            message = failure.what();
+        }
+        const bool sent = ::write(report[1], message.data(), message.size()) ==
+                          static_cast<ssize_t>(message.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string message;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) {
+        message.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(message, "Cannot write '" + piece_path(piece) + "': File too large");
+    EXPECT_EQ(read_file(piece_path(piece)), data.substr(0, kLimit));
+    EXPECT_EQ(read_file(data_path()), data);
+}
+
+std::vector<std::pair<std::size_t, std::string>> cut_list(const PositionList& list,
+                                                          const PieceRequest& base) {
+    std::vector<std::pair<std::size_t, std::string>> done;
+    cut_along_list(list, base, [&](std::size_t index, const std::string& path) {
+        done.emplace_back(index, path);
+    });
+    return done;
+}
+
+TEST_F(PieceCutTest, AlongAListCutsEachNeighbouringPair) {
+    const PieceRequest base = request("ignored", "ignored");
+    const auto done = cut_list(list_of({"0", "10", "$14", "200000"}), base);
+
+    const auto path = [&](const char* name) { return (dir / name).string(); };
+    EXPECT_EQ(done, (std::vector<std::pair<std::size_t, std::string>>{
+                        {0, path("0.wav")}, {1, path("10.wav")}, {2, path("$14.wav")}}));
+    EXPECT_EQ(read_file(dir / "0.wav"), data.substr(0, 10));
+    EXPECT_EQ(read_file(dir / "10.wav"), data.substr(10, 10));
+    EXPECT_EQ(read_file(dir / "$14.wav"), data.substr(20));
+}
+
+TEST_F(PieceCutTest, AlongAListNeedsTwoLines) {
+    EXPECT_EQ(error_message_of([&] { cut_list(list_of({}), request("", "")); }),
+              "The position list holds 0 lines; a piece needs two neighbouring lines");
+    EXPECT_EQ(error_message_of([&] { cut_list(list_of({"0"}), request("", "")); }),
+              "The position list holds 1 line; a piece needs two neighbouring lines");
+    EXPECT_EQ(files(), std::vector<std::string>{"data.bin"});
+}
+
+TEST_F(PieceCutTest, AlongAListStopsAtTheFirstFailingPieceKeepingEarlierOnes) {
+    const PositionList list = list_of({"0", "10", "zz", "30"});
+    EXPECT_EQ(error_message_of([&] { cut_list(list, request("", "")); }),
+              "Adress 2: 'zz' is not a valid integer value");
+    EXPECT_EQ(files(), (std::vector<std::string>{"0.wav", "data.bin"}));
+    EXPECT_EQ(read_file(dir / "0.wav"), data.substr(0, 10));
+}
+
+}  // namespace
+}  // namespace carving
