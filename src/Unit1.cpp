@@ -1,12 +1,14 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -16,11 +18,15 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <variant>
 
 #include "carving/error.h"
+#include "carving/heading.h"
 #include "carving/integer_text.h"
+#include "carving/list_file_reader.h"
+#include "carving/list_file_writer.h"
+#include "carving/piece_cut.h"
 #include "carving/signature_search.h"
-#include "carving/windows_1251.h"
 #include "result_table_model.h"
 #include "result_table_view.h"
 #include "user_dialogs.h"
@@ -32,6 +38,8 @@ namespace {
 const QString kCaption = QStringLiteral("Нарезник v0.2");
 const QString kAboutText = QStringLiteral("Нарезник v0.2 (c) 2026 the Нарезник developers");
 const QString kNoticeCaption = QStringLiteral("Message");
+const QString kNoDataFile = QStringLiteral("Файл не открыт!");
+const QString kOpenDataFileNow = QStringLiteral("Теперь открой файл");
 const QString kShortHeading = QStringLiteral("Заголовок должен состоять из четырёх символов!");
 const QString kHeadingOutsideCodePage =
     QStringLiteral("Заголовок можно набрать только буквами кодовой страницы Windows-1251!");
@@ -62,27 +70,8 @@ QFont window_font() {
     return font;
 }
 
-// The signature is the first four characters of the Heading, each as its
-// Windows-1251 byte. Gives the notice to show instead when that is impossible.
-struct SignatureOrNotice {
-    std::optional<carving::Signature> signature;
-    QString notice;
-};
-
-SignatureOrNotice signature_from_heading(const QString& heading) {
-    const std::u32string characters = heading.toStdU32String();
-    if (characters.size() < 4) {
-        return {std::nullopt, kShortHeading};
-    }
-    carving::Signature signature{};
-    for (std::size_t i = 0; i < signature.size(); ++i) {
-        const auto byte = carving::unicode_to_cp1251(characters[i]);
-        if (!byte) {
-            return {std::nullopt, kHeadingOutsideCodePage};
-        }
-        signature[i] = static_cast<std::byte>(*byte);
-    }
-    return {signature, {}};
+const QString& notice_for(carving::HeadingProblem problem) {
+    return problem == carving::HeadingProblem::too_short ? kShortHeading : kHeadingOutsideCodePage;
 }
 
 }  // namespace
@@ -296,6 +285,11 @@ bool TForm1::FormCanResize(int&, int&) {
     return false;
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    closed_ = true;  // a batch under way stops after its current piece
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     int width = event->size().width();
@@ -307,22 +301,26 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::Button2Click() {
-    const auto [signature, refusal] = signature_from_heading(Edit1->text());
-    if (!signature) {
-        notice(refusal);
+    const auto heading = carving::signature_from_heading(Edit1->text().toStdString());
+    if (const auto* problem = std::get_if<carving::HeadingProblem>(&heading)) {
+        notice(notice_for(*problem));
         return;
     }
     if (!OpenDialog1.execute()) {
         return;
     }
     const std::int64_t correction = carving::parse_integer_text(Edit2->text().toStdString());
-    Fin(OpenDialog1.file_name(), *signature, correction);
+    Fin(OpenDialog1.file_name(), std::get<carving::Signature>(heading), correction);
 }
 
 void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
                  std::int64_t correction) {
     // Each occurrence adds its row, moves the progress bar to its offset and
-    // adds its list line, in that order.
+    // adds its list line, in that order; a batch of occurrences does so in
+    // bulk: its rows, the progress at its last offset, its lines. Nothing can
+    // look in between (the window handles no events during the scan), and
+    // moving the progress bar once a batch rather than once an occurrence is
+    // what lets millions of occurrences take well under a second.
     class WindowSearch final : public carving::SearchObserver {
       public:
         WindowSearch(TForm1& form, std::int64_t correction) : form_(form), correction_(correction) {
@@ -336,11 +334,16 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
         }
         void scan_started() override { form_.set_status(QStringLiteral("Searches...")); }
         void found(std::span<const std::uint64_t> offsets) override {
-            for (const std::uint64_t offset : offsets) {
-                const std::int64_t position = carving::corrected_position(correction_, offset);
-                form_.rows_.append(position);
-                form_.progress_.set_position(static_cast<std::int64_t>(offset));
-                form_.RichEdit1.append_number(position);
+            std::exception_ptr failure;
+            const std::span<const std::int64_t> positions = positions_of(offsets, failure);
+            if (!positions.empty()) {
+                form_.rows_.append(positions);
+                form_.progress_.set_position(
+                    static_cast<std::int64_t>(offsets[positions.size() - 1]));
+                form_.RichEdit1.append_numbers(positions);
+            }
+            if (failure) {
+                std::rethrow_exception(failure);
             }
         }
         void scan_finished(std::uint64_t size) override {
@@ -350,14 +353,111 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
         }
 
       private:
+        // The positions of the offsets, up to the first one out of range,
+        // whose error is left in `failure`.
+        std::span<const std::int64_t> positions_of(std::span<const std::uint64_t> offsets,
+                                                   std::exception_ptr& failure) {
+            positions_.resize(offsets.size());
+            if (offsets.empty()) {
+                return positions_;
+            }
+            try {
+                // The offsets ascend: when the last one's position is in
+                // range, so is every other one's, and each is a plain sum.
+                carving::corrected_position(correction_, offsets.back());
+                std::transform(offsets.begin(), offsets.end(), positions_.begin(),
+                               [this](std::uint64_t offset) {
+                                   return correction_ + static_cast<std::int64_t>(offset);
+                               });
+                return positions_;
+            } catch (const carving::Error&) {
+                // Some position is out of range: look for the first, below.
+            }
+            for (std::size_t k = 0; k < offsets.size(); ++k) {
+                try {
+                    positions_[k] = carving::corrected_position(correction_, offsets[k]);
+                } catch (const carving::Error&) {
+                    failure = std::current_exception();
+                    return std::span(positions_).first(k);
+                }
+            }
+            return positions_;
+        }
+
         TForm1& form_;
         std::int64_t correction_;
+        std::vector<std::int64_t> positions_;  // of the batch at hand
     } search(*this, correction);
 
     carving::search_file(to_path(file_name), signature, search);
 }
 
-void TForm1::Button1Click() {}
-void TForm1::Button3Click() {}
-void TForm1::Button4Click() {}
-void TForm1::Button5Click() {}
+// One. False when it refused to run because there is no current data file.
+bool TForm1::cut_one() {
+    if (OpenDialog1.file_name().isEmpty()) {
+        notice(kNoDataFile);
+        return false;
+    }
+    carving::cut_piece({
+        .data_file = to_path(OpenDialog1.file_name()),
+        .start_text = Edit3->text().toStdString(),
+        .end_text = Edit4->text().toStdString(),
+        .prefix = to_path(Edit5->text()),
+        .extension = to_path(Edit6->text()),
+    });
+    set_status(Edit5->text() + Edit3->text() + Edit6->text() + QStringLiteral(" ok!"));
+    return true;
+}
+
+void TForm1::Button1Click() {
+    cut_one();
+}
+
+void TForm1::Button3Click() {
+    if (OpenDialog1.file_name().isEmpty()) {
+        notice(kNoDataFile);
+        return;
+    }
+    const std::size_t lines = RichEdit1.count();
+    progress_.set_maximum(static_cast<std::int64_t>(lines) - 2);
+
+    // Events run between pieces, so anything may happen meanwhile: the list
+    // may be replaced (LoadList), the window closed or destroyed, All started
+    // again. Every pass re-reads the list's length; a newer All supersedes
+    // this one, which then ends quietly; a closed window ends the batch.
+    const QPointer<TForm1> alive(this);
+    const std::uint64_t batch = ++batch_generation_;
+    for (std::size_t i = 0; i + 1 < lines && i + 1 < RichEdit1.count(); ++i) {
+        Edit3->setText(QString::fromStdString(RichEdit1.line(i)));
+        Edit4->setText(QString::fromStdString(RichEdit1.line(i + 1)));
+        if (!cut_one()) {
+            return;
+        }
+        progress_.set_position(static_cast<std::int64_t>(i));
+        QCoreApplication::processEvents();
+        if (alive.isNull()) {
+            return;  // the window is gone: touch nothing of it
+        }
+        if (batch != batch_generation_ || closed_) {
+            return;
+        }
+    }
+    progress_.set_position(0);
+    set_status(QStringLiteral("Extract complit!"));
+}
+
+void TForm1::Button4Click() {
+    if (!SaveDialog1.execute()) {
+        return;
+    }
+    carving::write_list_file(to_path(SaveDialog1.file_name()), RichEdit1);
+}
+
+void TForm1::Button5Click() {
+    if (OpenDialog1.execute()) {
+        RichEdit1 = carving::read_list_file(to_path(OpenDialog1.file_name()));
+    }
+    notice(kOpenDataFileNow);
+    OpenDialog1.clear_file_name();
+    OpenDialog1.execute();
+}

@@ -119,12 +119,14 @@ class TForm1 final : public QMainWindow {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void build_layout();
     void bind_commands();
     void set_status(const QString& text);
     void notice(const QString& text);
+    bool cut_one();
     // Runs a command; a failure it throws ends it and shows the error box.
     template <typename Command>
     void run_command(Command&& command) noexcept;
@@ -135,6 +137,8 @@ class TForm1 final : public QMainWindow {
     QLabel* status_panel_;
     ProgressRange progress_;
     QSize designed_size_;
+    std::uint64_t batch_generation_ = 0;  // counts runs of All
+    bool closed_ = false;
 };
 
 // The program's one window, set by start-up.

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <limits>
 
 #include "result_table_view.h"
 #include "window_fixture.h"
@@ -19,6 +20,7 @@ struct FindCase {
     const char* heading;
     const char* correction;
     std::vector<std::int64_t> rows;
+    friend void PrintTo(const FindCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FindCases : public WindowTest, public ::testing::WithParamInterface<FindCase> {};
@@ -118,6 +120,35 @@ TEST_F(FindTest, HeadingThatCannotBeASignatureIsRefusedWithANotice) {
     }
     EXPECT_TRUE(form->OpenDialog1.file_name().isEmpty());
     EXPECT_EQ(form->RichEdit1.count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Offsets, sizes and positions are 64-bit: a sparse file past 4 GiB with a
+// signature near its end is found where it stands, and the progress bar
+// scales its range down to what the widget holds.
+TEST_F(FindTest, FindsASignaturePastFourGibibytes) {
+    constexpr qint64 kSize = (qint64{4} << 30) + 4096;
+    constexpr qint64 kOffset = kSize - 100;
+    QFile file(path("large.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (!file.resize(kSize)) {
+        GTEST_SKIP() << "the file system here holds no sparse file of 4 GiB";
+    }
+    ASSERT_TRUE(file.seek(kOffset));
+    ASSERT_EQ(file.write("WAVE", 4), 4);
+    file.close();
+
+    find(path("large.bin"));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(table_rows(), (std::vector<Row>{{"WAVE", kOffset - 8}}));
+    EXPECT_EQ(list_lines(),
+              (std::vector<std::string>{std::to_string(kOffset - 8), std::to_string(kSize)}));
+    EXPECT_EQ(form->ProgressBar1->maximum(), std::numeric_limits<int>::max());
+    EXPECT_EQ(form->progress().maximum(), kSize);
+    EXPECT_EQ(form->status_text(), "Find complit!");
 }
 
 }  // namespace

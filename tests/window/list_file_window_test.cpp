@@ -1,0 +1,86 @@
+#include "window_fixture.h"
+
+namespace {
+
+using ListFileWindowTest = WindowTest;
+
+TEST_F(ListFileWindowTest, SavedListLoadsBackAndCutsTheSamePieces) {
+    using namespace std::string_literals;
+    const std::string riff = "RIFF\0\0\0\0WAVE"s;
+    const std::string bytes = std::string(5, '.') + riff + std::string(7, '.') + riff + "tail";
+    const QString data = write_file("data.bin", bytes);
+    find(data);
+    const auto searched = list_lines();
+    ASSERT_EQ(searched.size(), 3u);
+
+    dialogs.answer_save(path("list.rtf"));
+    form->Button4->click();
+    EXPECT_TRUE(read_file(path("list.rtf")).starts_with("{\\rtf"));
+
+    TForm1 later(dialogs);
+    dialogs.answer_open(path("list.rtf"));
+    dialogs.answer_open(data);
+    later.Button5->click();
+    ASSERT_EQ(later.RichEdit1.count(), searched.size());
+    for (std::size_t i = 0; i < searched.size(); ++i) {
+        EXPECT_EQ(later.RichEdit1.line(i), searched[i]);
+    }
+    EXPECT_EQ(later.OpenDialog1.file_name(), data);
+    EXPECT_EQ(dialogs.notices().size(), 1u);
+    EXPECT_EQ(dialogs.notices()[0].text, "Теперь открой файл");
+
+    later.Edit5->setText(dir.path() + "/");
+    later.Button3->click();
+    EXPECT_EQ(read_file(path(QString::fromStdString(searched[0]) + ".wav")), bytes.substr(5, 19));
+    EXPECT_EQ(read_file(path(QString::fromStdString(searched[1]) + ".wav")), bytes.substr(24));
+    EXPECT_EQ(later.status_text(), "Extract complit!");
+}
+
+TEST_F(ListFileWindowTest, LoadListAlwaysAsksForTheDataFileAgain) {
+    form->RichEdit1.append("7");
+    find(write_file("data.bin", "..WAVE.."));
+    const auto rows = table_rows();
+
+    // Cancelled both times: the list stays, the notice comes, the data file is cleared.
+    dialogs.answer_open(std::nullopt);
+    dialogs.answer_open(std::nullopt);
+    form->Button5->click();
+    EXPECT_EQ(list_lines(), (std::vector<std::string>{"7", "-6", "8"}));
+    EXPECT_EQ(dialogs.notices().size(), 1u);
+    EXPECT_TRUE(form->OpenDialog1.file_name().isEmpty());
+    EXPECT_TRUE(dialogs.script_used_up());
+    EXPECT_EQ(dialogs.open_offered.back(), QString());
+
+    // A list loaded replaces the list but leaves the result table alone.
+    dialogs.answer_open(write_file("list.txt", "1\r\n2\r\n"));
+    dialogs.answer_open(std::nullopt);
+    form->Button5->click();
+    EXPECT_EQ(list_lines(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(table_rows(), rows);
+    EXPECT_TRUE(form->OpenDialog1.file_name().isEmpty());
+}
+
+TEST_F(ListFileWindowTest, FailedLoadShowsTheErrorAndSkipsTheRest) {
+    form->RichEdit1.append("7");
+    dialogs.answer_open(dir.path());  // a directory cannot be read as a list
+    form->Button5->click();
+    EXPECT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_TRUE(dialogs.notices().empty());
+    EXPECT_EQ(form->OpenDialog1.file_name(), dir.path());
+    EXPECT_EQ(list_lines(), (std::vector<std::string>{"7"}));
+}
+
+TEST_F(ListFileWindowTest, SaveListCancelledOrFailing) {
+    form->RichEdit1.append("7");
+    dialogs.answer_save(std::nullopt);
+    form->Button4->click();
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    const QString unwritable = path("no-such-dir/list.rtf");
+    dialogs.answer_save(unwritable);
+    form->Button4->click();
+    ASSERT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_TRUE(dialogs.errors()[0].text.contains(unwritable));
+}
+
+}  // namespace
