@@ -1,0 +1,13 @@
+#include "carving/list_file_reader.h"
+#include "carving/position_list.h"
+#include "commands.h"
+#include "standard_output.h"
+
+namespace command_line {
+
+void run_list(const std::string& list_file) {
+    const carving::PositionList list = carving::read_list_file(list_file);
+    print_lines(list);
+}
+
+}  // namespace command_line
