@@ -61,6 +61,7 @@ for kind in sparse wave; do
     done
     rm -f "$file"
 done
-printf '\n* ripgrep and grep count non-overlapping matches only, so on the W/A/V/E file\n'
-printf '  they report fewer hits than there are offsets where WAVE stands.\n'
+printf '\n* ripgrep and grep count non-overlapping matches only. WAVE cannot overlap\n'
+printf '  itself, so here their counts agree with ours; for a signature such as AAAA\n'
+printf '  they would report fewer hits than there are offsets where it stands.\n'
 exit $status

@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "carving/list_file_reader.h"
 #include "list_file_test_support.h"
+#include "test_files.h"
 
 namespace carving {
 namespace {
@@ -27,16 +26,7 @@ constexpr std::string_view kPrologue =
     "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 MS Sans Serif;}}\r\n"
     "\\viewkind4\\uc1\\pard\\f0\\fs16 ";
 
-std::string contents_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void write_file(const std::string& path, std::string_view contents) {
-    std::ofstream(path, std::ios::binary) << contents;
-}
+using test_files::write_file;
 
 TEST(ListFileWriter, WritesAPlainDocumentWithAParagraphPerLine) {
     EXPECT_EQ(render_list_rtf(PositionList{}), std::string(kPrologue) + "}\r\n");
@@ -72,7 +62,7 @@ TEST(ListFileWriter, WhatItWritesReadsBackLineForLine) {
     const std::string path = scratch.path("list.rtf");
     write_file(path, "an older list\r\n");
     write_list_file(path, list);
-    EXPECT_EQ(contents_of(path), document);
+    EXPECT_EQ(test_files::read_file(path), document);
     EXPECT_EQ(lines_of(read_list_file(path)), kAwkwardLines);
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"}) << "a temporary file is left";
 }
@@ -97,7 +87,7 @@ TEST(ListFileWriter, PandocReadsTheSameLines) {
 
     // Plain output puts a blank line between paragraphs.
     std::vector<std::string> read_back;
-    std::istringstream output(contents_of(text));
+    std::istringstream output(test_files::read_file(text));
     for (std::string line; std::getline(output, line);) {
         if (!line.empty()) {
             read_back.push_back(line);
@@ -135,7 +125,7 @@ TEST_P(ListFileWriterFailureTest, NamesTheFileAndTheReasonAndLeavesNothing) {
               }),
               std::string(c.step) + " '" + target + "': " + c.reason);
     EXPECT_EQ(scratch.names(), before);
-    EXPECT_EQ(contents_of(scratch.path("directory.rtf/inside")), "kept");
+    EXPECT_EQ(test_files::read_file(scratch.path("directory.rtf/inside")), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ListFileWriterFailureTest,
@@ -187,7 +177,7 @@ TEST(ListFileWriter, AWriteThatFailsKeepsTheOldFile) {
         message = error_message_of([&] { write_list_file(path, long_list); });
     }
     EXPECT_EQ(message, "Cannot write '" + path + "': File too large");
-    EXPECT_EQ(contents_of(path), old_contents);
+    EXPECT_EQ(test_files::read_file(path), old_contents);
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
 }
 

@@ -7,13 +7,13 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "carving/error.h"
 #include "list_file_test_support.h"
+#include "test_files.h"
 
 namespace carving {
 namespace {
@@ -25,16 +25,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kDataSize = 200'000;
 
-std::string read_file(const fs::path& path) {
-    std::string bytes(fs::file_size(path), '\0');
-    std::ifstream(path, std::ios::binary)
-        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_files::read_file;
+using test_files::write_file;
 
 // Bytes that differ from their neighbours, so a copy from a wrong offset or a
 // block written twice shows.

@@ -152,3 +152,23 @@ TEST_F(FindTest, FindsASignaturePastFourGibibytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// correction + offset past the 64-bit range ends the search at that
+// occurrence with the error box; the occurrences before it stay listed.
+TEST_F(FindTest, PositionOutsideTheRangeEndsTheSearchKeepingEarlierHits) {
+    form->Edit2->setText("9223372036854775800");
+    find(write_file("data.bin", "..WAVEWAVE..WAVE"));
+    ASSERT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_TRUE(dialogs.errors()[0].text.contains("12")) << dialogs.errors()[0].text.toStdString();
+    EXPECT_EQ(table_rows(), (std::vector<Row>{{"WAVE", 9223372036854775802},
+                                              {"WAVE", 9223372036854775806}}));
+    EXPECT_EQ(list_lines(),
+              (std::vector<std::string>{"9223372036854775802", "9223372036854775806"}));
+    EXPECT_EQ(form->ListView1->model()->rowCount(), 2);
+    EXPECT_EQ(form->ProgressBar1->value(), 6);
+    EXPECT_EQ(form->status_text(), "Searches...");
+}
+
+}  // namespace
