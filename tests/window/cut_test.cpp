@@ -1,5 +1,6 @@
 #include <QTest>
 #include <QTimer>
+#include <initializer_list>
 
 #include "window_fixture.h"
 
@@ -23,6 +24,14 @@ class CutTest : public WindowTest {
         form->Edit5->setText(dir.path() + "/");
     }
     QString piece(const QString& name) const { return dir.path() + "/" + name; }
+    // The list's lines, then a search of the ten bytes "0123456789" that finds
+    // nothing: the data file is set and the size line 10 ends the list.
+    void prepare(std::initializer_list<const char*> lines) {
+        for (const char* line : lines) {
+            form->RichEdit1.append(line);
+        }
+        open_data_file(write_file("data.bin", "0123456789"));
+    }
     // Makes `data` the current data file through a search that finds nothing.
     void open_data_file(const QString& data) {
         form->Edit1->setText("\x01\x02\x03\x04");
@@ -83,11 +92,9 @@ TEST_F(CutTest, AllAfterASearchCutsEveryItemToTheNext) {
 }
 
 TEST_F(CutTest, AllWithTwoLinesCutsTheWholeFile) {
-    form->RichEdit1.append("0");
-    const std::string bytes = "0123456789";
-    open_data_file(write_file("data.bin", bytes));
+    prepare({"0"});
     form->Button3->click();
-    EXPECT_EQ(read_file(piece("0.wav")), bytes);
+    EXPECT_EQ(read_file(piece("0.wav")), "0123456789");
     EXPECT_EQ(form->ProgressBar1->maximum(), 0);
     EXPECT_EQ(form->status_text(), "Extract complit!");
 }
@@ -102,11 +109,7 @@ TEST_F(CutTest, AllWithOneLineIsRefusedWithTheErrorBox) {
 }
 
 TEST_F(CutTest, AFailingPieceEndsTheBatchAndKeepsWhatWasDone) {
-    for (const char* line : {"0", "2", "4", "zz", "8"}) {
-        form->RichEdit1.append(line);
-    }
-    const std::string bytes = "0123456789";
-    open_data_file(write_file("data.bin", bytes));
+    prepare({"0", "2", "4", "zz", "8"});
     form->Button3->click();
     ASSERT_EQ(dialogs.errors().size(), 1u);
     EXPECT_TRUE(dialogs.errors()[0].text.contains("'zz'"));
@@ -120,10 +123,7 @@ TEST_F(CutTest, AFailingPieceEndsTheBatchAndKeepsWhatWasDone) {
 
 // What a person may do while All lets events run between pieces.
 TEST_F(CutTest, LoadListDuringAllEndsTheBatchWithOneNotice) {
-    for (const char* line : {"0", "2", "4", "6", "8", "10"}) {
-        form->RichEdit1.append(line);
-    }
-    open_data_file(write_file("data.bin", "0123456789"));
+    prepare({"0", "2", "4", "6", "8", "10"});
     const QString list = write_file("list.txt", "1\n3\n5\n7\n");
     QTimer::singleShot(0, form.get(), [&] {
         dialogs.answer_open(list);
@@ -142,10 +142,7 @@ TEST_F(CutTest, LoadListDuringAllEndsTheBatchWithOneNotice) {
 }
 
 TEST_F(CutTest, ClosingTheWindowDuringAllStopsTheBatch) {
-    for (const char* line : {"0", "2", "4", "6"}) {
-        form->RichEdit1.append(line);
-    }
-    open_data_file(write_file("data.bin", "0123456789"));
+    prepare({"0", "2", "4", "6"});
     QTimer::singleShot(0, form.get(), [&] { form->close(); });
     form->Button3->click();
     EXPECT_TRUE(QFile::exists(piece("0.wav")));
@@ -153,10 +150,7 @@ TEST_F(CutTest, ClosingTheWindowDuringAllStopsTheBatch) {
 }
 
 TEST_F(CutTest, DestroyingTheWindowDuringAllIsSafe) {
-    for (const char* line : {"0", "2", "4", "6"}) {
-        form->RichEdit1.append(line);
-    }
-    open_data_file(write_file("data.bin", "0123456789"));
+    prepare({"0", "2", "4", "6"});
     QTimer::singleShot(0, [&] { form.reset(); });
     form->Button3->click();
     EXPECT_EQ(form, nullptr);
@@ -165,10 +159,7 @@ TEST_F(CutTest, DestroyingTheWindowDuringAllIsSafe) {
 }
 
 TEST_F(CutTest, AllStartedAgainDuringAllSupersedesIt) {
-    for (const char* line : {"0", "2", "4", "10"}) {
-        form->RichEdit1.append(line);
-    }
-    open_data_file(write_file("data.bin", "0123456789"));
+    prepare({"0", "2", "4", "10"});
     QTimer::singleShot(0, form.get(), [&] { form->Button3->click(); });
     form->Button3->click();
     EXPECT_TRUE(dialogs.shown.empty());
