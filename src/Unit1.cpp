@@ -14,10 +14,9 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
-#include <array>
+#include <algorithm>
 #include <exception>
 #include <limits>
-#include <optional>
 #include <variant>
 
 #include "carving/error.h"
