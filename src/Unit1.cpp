@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <span>
 #include <variant>
+#include <vector>
 
 #include "carving/error.h"
 #include "carving/heading.h"
