@@ -390,7 +390,13 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
         std::vector<std::int64_t> positions_;  // of the batch at hand
     } search(*this, correction);
 
-    carving::search_file(to_path(file_name), signature, search);
+    carving::FileDescriptor file;
+    try {
+        file = carving::FileDescriptor::open_for_reading(to_path(file_name));
+    } catch (const carving::Error&) {
+        return;  // a data file that cannot be opened ends Find quietly
+    }
+    carving::search_file(file, signature, search);
 }
 
 // One. False when it refused to run because there is no current data file.

@@ -38,9 +38,8 @@ void PlainTextLines::end_line() {
     if (ascii) {
         lines_.append(line_bytes_);
     } else if (encoding_ == PlainTextEncoding::kUtf8) {
-        // Malformed sequences become U+FFFD, so the list holds valid UTF-8.
         std::string checked;
-        for_each_utf8_character(line_bytes_, [&](char32_t c) { append_utf8(checked, c); });
+        append_valid_utf8(checked, line_bytes_);
         lines_.append(checked);
     } else {
         lines_.append(cp1251_to_utf8(line_bytes_));

@@ -641,7 +641,7 @@ void RtfTextReader::Parser::append_utf16(char32_t unit) {
 
 std::string& RtfTextReader::Parser::line() {
     if (!pending_utf8_.empty()) {
-        for_each_utf8_character(pending_utf8_, [&](char32_t c) { append_utf8(line_, c); });
+        append_valid_utf8(line_, pending_utf8_);
         pending_utf8_.clear();
     }
     if (high_surrogate_ != 0) {

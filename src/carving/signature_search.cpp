@@ -4,21 +4,14 @@
 #include <limits>
 
 #include "error.h"
-#include "file_descriptor.h"
 #include "integer_text.h"
 #include "mapped_file.h"
 #include "mapping_fault_guard.h"
 
 namespace carving {
 
-SearchOutcome search_file(const std::string& path, const Signature& signature,
+SearchOutcome search_file(const FileDescriptor& file, const Signature& signature,
                           SearchObserver& observer) {
-    FileDescriptor file;
-    try {
-        file = FileDescriptor::open_for_reading(path);
-    } catch (const Error&) {
-        return SearchOutcome::not_opened;
-    }
     const std::uint64_t size = file.size();
     observer.size_known(size);
     const auto mapping = MappedFile::try_map(file, size);
@@ -32,7 +25,7 @@ SearchOutcome search_file(const std::string& path, const Signature& signature,
         try {
             return scanner.next(hits);
         } catch (const MappingFault&) {
-            throw Error("The file '" + path + "' changed while it was being searched");
+            throw Error("The file '" + file.path() + "' changed while it was being searched");
         }
     };
     while (const std::size_t found = next_hits()) {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
+#include "file_descriptor.h"
 #include "signature_scan.h"
 
 namespace carving {
@@ -20,15 +20,15 @@ class SearchObserver {
 };
 
 enum class SearchOutcome {
-    not_opened,  // nothing was reported
     not_mapped,  // only the size was reported (an empty file cannot be mapped)
     completed,
 };
 
-// Searches a whole file, through one read-only mapping, for every offset at
-// which the signature stands. Failures past the opening (the size, a fault in
-// the mapping) throw Error; what was reported before stays reported.
-SearchOutcome search_file(const std::string& path, const Signature& signature,
+// Searches a whole open file, through one read-only mapping, for every offset
+// at which the signature stands. Opening is the caller's, who decides what a
+// file that cannot be opened means. Failures (the size, a fault in the
+// mapping) throw Error; what was reported before stays reported.
+SearchOutcome search_file(const FileDescriptor& file, const Signature& signature,
                           SearchObserver& observer);
 
 // The reported position of an occurrence: correction + offset, or an Error

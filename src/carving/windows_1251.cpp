@@ -105,6 +105,10 @@ char32_t pop_utf8_character(std::string_view& text) {
     return c;
 }
 
+void append_valid_utf8(std::string& out, std::string_view text) {
+    for_each_utf8_character(text, [&](char32_t c) { append_utf8(out, c); });
+}
+
 std::optional<std::string> utf8_to_cp1251(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

@@ -23,6 +23,10 @@ void append_utf8(std::string& out, char32_t character);
 template <typename Sink>
 void for_each_utf8_character(std::string_view text, Sink&& sink);
 
+// Appends UTF-8 text with each malformed sequence as U+FFFD, so that what
+// was appended is valid UTF-8 whatever the bytes were.
+void append_valid_utf8(std::string& out, std::string_view text);
+
 // Every character of UTF-8 text in Windows-1251, or nothing if one is missing.
 std::optional<std::string> utf8_to_cp1251(std::string_view utf8);
 

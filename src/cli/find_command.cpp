@@ -54,11 +54,9 @@ void run_find(const FindOptions& options) {
     const std::int64_t correction = carving::parse_integer_text(options.correction);
     carving::PositionList lines;
     ListingSearch search(lines, correction);
-    switch (carving::search_file(options.data_file, signature, search)) {
-        case carving::SearchOutcome::not_opened:
-            // The search keeps the reason to itself; opening again tells it.
-            static_cast<void>(carving::FileDescriptor::open_for_reading(options.data_file));
-            throw carving::Error("Cannot open '" + options.data_file + "'");
+    // Unlike the window's Find, a file that cannot be opened is an error here.
+    const auto file = carving::FileDescriptor::open_for_reading(options.data_file);
+    switch (carving::search_file(file, signature, search)) {
         case carving::SearchOutcome::not_mapped:
             // Only an empty file has nothing to map; like the window's Find,
             // it adds no line at all.

@@ -107,8 +107,8 @@ TEST(MappingFaultGuard, FileShrunkDuringASearchEndsItWithAnErrorAndKeepsEarlierH
     const TempFile file(data);
     RecordingObserver observer([&] { file.shrink_to(0); });
     try {
-        search_file(file.path(), {std::byte{'W'}, std::byte{'A'}, std::byte{'V'}, std::byte{'E'}},
-                    observer);
+        search_file(FileDescriptor::open_for_reading(file.path()),
+                    {std::byte{'W'}, std::byte{'A'}, std::byte{'V'}, std::byte{'E'}}, observer);
         ADD_FAILURE() << "the search ran to its end on a file shrunk to nothing";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()),
