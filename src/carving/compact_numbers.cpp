@@ -1,4 +1,4 @@
-#include "compact_numbers.h"
+#include "carving/compact_numbers.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "error.h"
+#include "carving/error.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "file_descriptor.h"
+#include "carving/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "error.h"
+#include "carving/error.h"
 
 namespace carving {
 

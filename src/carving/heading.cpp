@@ -1,6 +1,6 @@
-#include "heading.h"
+#include "carving/heading.h"
 
-#include "windows_1251.h"
+#include "carving/windows_1251.h"
 
 namespace carving {
 

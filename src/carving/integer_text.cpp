@@ -1,9 +1,9 @@
-#include "integer_text.h"
+#include "carving/integer_text.h"
 
 #include <charconv>
 #include <limits>
 
-#include "error.h"
+#include "carving/error.h"
 
 namespace carving {
 namespace {

@@ -1,11 +1,11 @@
-#include "list_file_reader.h"
+#include "carving/list_file_reader.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <span>
 
-#include "file_descriptor.h"
+#include "carving/file_descriptor.h"
 
 namespace carving {
 namespace {

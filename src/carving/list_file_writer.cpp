@@ -1,4 +1,4 @@
-#include "list_file_writer.h"
+#include "carving/list_file_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <span>
 #include <string_view>
 
-#include "error.h"
-#include "file_descriptor.h"
-#include "windows_1251.h"
+#include "carving/error.h"
+#include "carving/file_descriptor.h"
+#include "carving/windows_1251.h"
 
 namespace carving {
 namespace {

@@ -1,4 +1,4 @@
-#include "mapped_file.h"
+#include "carving/mapped_file.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "mapping_fault_guard.h"
+#include "carving/mapping_fault_guard.h"
 
 #include <atomic>
 #include <csetjmp>

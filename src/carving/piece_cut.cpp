@@ -1,4 +1,4 @@
-#include "piece_cut.h"
+#include "carving/piece_cut.h"
 
 #include <sys/stat.h>
 
@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "error.h"
-#include "file_descriptor.h"
-#include "integer_text.h"
+#include "carving/error.h"
+#include "carving/file_descriptor.h"
+#include "carving/integer_text.h"
 
 namespace carving {
 namespace {

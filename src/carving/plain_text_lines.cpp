@@ -1,9 +1,9 @@
-#include "plain_text_lines.h"
+#include "carving/plain_text_lines.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "windows_1251.h"
+#include "carving/windows_1251.h"
 
 namespace carving {
 

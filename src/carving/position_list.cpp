@@ -1,8 +1,8 @@
-#include "position_list.h"
+#include "carving/position_list.h"
 
 #include <algorithm>
 
-#include "integer_text.h"
+#include "carving/integer_text.h"
 
 namespace carving {
 

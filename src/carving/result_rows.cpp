@@ -1,4 +1,4 @@
-#include "result_rows.h"
+#include "carving/result_rows.h"
 
 #include <algorithm>
 

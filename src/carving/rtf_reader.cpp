@@ -1,4 +1,4 @@
-#include "rtf_reader.h"
+#include "carving/rtf_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "windows_1251.h"
+#include "carving/windows_1251.h"
 
 namespace carving {
 namespace {

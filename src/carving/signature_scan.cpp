@@ -1,7 +1,7 @@
-#include "signature_scan.h"
+#include "carving/signature_scan.h"
 
-#include "mapping_fault_guard.h"
-#include "signature_scan_kernels.h"
+#include "carving/mapping_fault_guard.h"
+#include "carving/signature_scan_kernels.h"
 
 namespace carving {
 namespace {

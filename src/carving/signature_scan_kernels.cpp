@@ -1,8 +1,8 @@
-#include "signature_scan_kernels.h"
+#include "carving/signature_scan_kernels.h"
 
 #include <array>
 
-#include "signature_scan_steps.h"
+#include "carving/signature_scan_steps.h"
 
 namespace carving::scan_kernels {
 namespace {

@@ -1,12 +1,12 @@
-#include "signature_search.h"
+#include "carving/signature_search.h"
 
 #include <array>
 #include <limits>
 
-#include "error.h"
-#include "integer_text.h"
-#include "mapped_file.h"
-#include "mapping_fault_guard.h"
+#include "carving/error.h"
+#include "carving/integer_text.h"
+#include "carving/mapped_file.h"
+#include "carving/mapping_fault_guard.h"
 
 namespace carving {
 

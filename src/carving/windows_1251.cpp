@@ -1,4 +1,4 @@
-#include "windows_1251.h"
+#include "carving/windows_1251.h"
 
 #include <array>
 

@@ -13,21 +13,15 @@
 #include "carving/mapped_file.h"
 #include "carving/mapping_fault_guard.h"
 #include "carving/signature_search.h"
+#include "scratch_directory.h"
 
 namespace carving {
 namespace {
 
-// A file in the test's temporary directory, removed by the destructor.
+// A file in a scratch directory of its own, removed by the destructor.
 class TempFile {
   public:
-    explicit TempFile(const std::string& bytes)
-        : path_(::testing::TempDir() + "mapping_fault_" + std::to_string(::getpid()) + "_" +
-                std::to_string(next_number_++)) {
-        rewrite(bytes);
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() { std::remove(path_.c_str()); }
+    explicit TempFile(const std::string& bytes) { rewrite(bytes); }
 
     const std::string& path() const noexcept { return path_; }
     void rewrite(const std::string& bytes) const {
@@ -39,8 +33,8 @@ class TempFile {
     void shrink_to(off_t size) const { ASSERT_EQ(::truncate(path_.c_str(), size), 0); }
 
   private:
-    static inline int next_number_ = 0;
-    std::string path_;
+    test_files::ScratchDirectory directory_;
+    std::string path_ = directory_.path("data.bin");
 };
 
 // A file of two pages, mapped whole, then shrunk to its first page: reading

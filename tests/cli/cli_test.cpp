@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_directory.h"
 #include "test_files.h"
 
 extern char** environ;
@@ -40,13 +41,7 @@ struct Outcome {
 
 class CliTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "cli_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        write_file(dir / "data.bin", three_riffs());
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { write_file(dir / "data.bin", three_riffs()); }
 
     std::string path(const char* name) const { return (dir / name).string(); }
     std::string prefix() const { return (dir / "pieces-").string(); }
@@ -86,7 +81,8 @@ class CliTest : public ::testing::Test {
         return outcome;
     }
 
-    fs::path dir;
+    test_files::ScratchDirectory scratch;
+    const fs::path dir = scratch.root();
 };
 
 const std::string kFoundLines = "10\n46\n83\n" + std::to_string(three_riffs().size()) + "\n";

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <initializer_list>
@@ -21,9 +22,9 @@ class CutTest : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        form->Edit5->setText(dir.path() + "/");
+        form->Edit5->setText(dir_path() + "/");
     }
-    QString piece(const QString& name) const { return dir.path() + "/" + name; }
+    QString piece(const QString& name) const { return dir_path() + "/" + name; }
     // The list's lines, then a search of the ten bytes "0123456789" that finds
     // nothing: the data file is set and the size line 10 ends the list.
     void prepare(std::initializer_list<const char*> lines) {
@@ -60,7 +61,7 @@ TEST_F(CutTest, OneCutsTheTypedRangeAndReportsThePath) {
     form->Button1->click();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(read_file(piece("$0A.wav")), bytes.substr(10, 10));
-    EXPECT_EQ(form->status_text(), dir.path() + "/$0A.wav ok!");
+    EXPECT_EQ(form->status_text(), dir_path() + "/$0A.wav ok!");
 }
 
 TEST_F(CutTest, OneWithABadAddressShowsTheErrorAndWritesNothing) {
@@ -118,7 +119,7 @@ TEST_F(CutTest, AFailingPieceEndsTheBatchAndKeepsWhatWasDone) {
     EXPECT_FALSE(QFile::exists(piece("4.wav")));
     EXPECT_FALSE(QFile::exists(piece("zz.wav")));
     EXPECT_EQ(form->ProgressBar1->value(), 1);
-    EXPECT_EQ(form->status_text(), dir.path() + "/2.wav ok!");
+    EXPECT_EQ(form->status_text(), dir_path() + "/2.wav ok!");
 }
 
 // What a person may do while All lets events run between pieces.
@@ -138,7 +139,7 @@ TEST_F(CutTest, LoadListDuringAllEndsTheBatchWithOneNotice) {
     EXPECT_TRUE(QFile::exists(piece("0.wav")));
     EXPECT_FALSE(QFile::exists(piece("2.wav")));
     EXPECT_FALSE(QFile::exists(piece("3.wav")));
-    EXPECT_EQ(form->status_text(), dir.path() + "/0.wav ok!");
+    EXPECT_EQ(form->status_text(), dir_path() + "/0.wav ok!");
 }
 
 TEST_F(CutTest, ClosingTheWindowDuringAllStopsTheBatch) {

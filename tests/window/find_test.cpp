@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QTest>
 #include <limits>
 
@@ -162,8 +163,8 @@ TEST_F(FindTest, PositionOutsideTheRangeEndsTheSearchKeepingEarlierHits) {
     find(write_file("data.bin", "..WAVEWAVE..WAVE"));
     ASSERT_EQ(dialogs.errors().size(), 1u);
     EXPECT_TRUE(dialogs.errors()[0].text.contains("12")) << dialogs.errors()[0].text.toStdString();
-    EXPECT_EQ(table_rows(), (std::vector<Row>{{"WAVE", 9223372036854775802},
-                                              {"WAVE", 9223372036854775806}}));
+    EXPECT_EQ(table_rows(),
+              (std::vector<Row>{{"WAVE", 9223372036854775802}, {"WAVE", 9223372036854775806}}));
     EXPECT_EQ(list_lines(),
               (std::vector<std::string>{"9223372036854775802", "9223372036854775806"}));
     EXPECT_EQ(form->ListView1->model()->rowCount(), 2);

@@ -29,7 +29,7 @@ TEST_F(ListFileWindowTest, SavedListLoadsBackAndCutsTheSamePieces) {
     EXPECT_EQ(dialogs.notices().size(), 1u);
     EXPECT_EQ(dialogs.notices()[0].text, "Теперь открой файл");
 
-    later.Edit5->setText(dir.path() + "/");
+    later.Edit5->setText(dir_path() + "/");
     later.Button3->click();
     EXPECT_EQ(read_file(path(QString::fromStdString(searched[0]) + ".wav")), bytes.substr(5, 19));
     EXPECT_EQ(read_file(path(QString::fromStdString(searched[1]) + ".wav")), bytes.substr(24));
@@ -62,11 +62,11 @@ TEST_F(ListFileWindowTest, LoadListAlwaysAsksForTheDataFileAgain) {
 
 TEST_F(ListFileWindowTest, FailedLoadShowsTheErrorAndSkipsTheRest) {
     form->RichEdit1.append("7");
-    dialogs.answer_open(dir.path());  // a directory cannot be read as a list
+    dialogs.answer_open(dir_path());  // a directory cannot be read as a list
     form->Button5->click();
     EXPECT_EQ(dialogs.errors().size(), 1u);
     EXPECT_TRUE(dialogs.notices().empty());
-    EXPECT_EQ(form->OpenDialog1.file_name(), dir.path());
+    EXPECT_EQ(form->OpenDialog1.file_name(), dir_path());
     EXPECT_EQ(list_lines(), (std::vector<std::string>{"7"}));
 }
 

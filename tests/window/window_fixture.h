@@ -2,43 +2,38 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Unit1.h"
+#include "scratch_directory.h"
 #include "scripted_dialogs.h"
+#include "test_files.h"
 
 // A fresh window with scripted dialogs and a temporary directory for files.
 class WindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        form = std::make_unique<TForm1>(dialogs);
-    }
+    void SetUp() override { form = std::make_unique<TForm1>(dialogs); }
 
-    QString path(const QString& name) const { return dir.filePath(name); }
+    // The scratch directory's path, without a trailing separator.
+    QString dir_path() const { return QString::fromStdString(scratch.root().string()); }
+    QString path(const QString& name) const { return dir_path() + "/" + name; }
 
     QString write_file(const QString& name, const std::string& bytes) const {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        test_files::write_file(path(name).toStdString(), bytes);
         return path(name);
     }
 
+    // The file's bytes, or "<missing>" when there is no such file.
     static std::string read_file(const QString& file_name) {
-        QFile file(file_name);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return "<missing>";
-        }
-        return file.readAll().toStdString();
+        const std::filesystem::path file = file_name.toStdString();
+        return std::filesystem::exists(file) ? test_files::read_file(file) : "<missing>";
     }
 
     std::vector<std::string> list_lines() const {
@@ -72,7 +67,7 @@ class WindowTest : public ::testing::Test {
         form->Button2->click();
     }
 
-    QTemporaryDir dir;
+    test_files::ScratchDirectory scratch;
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
 };
