@@ -7,10 +7,12 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "carving/error.h"
 #include "carving/file_descriptor.h"
 #include "carving/integer_text.h"
+#include "carving/piece_batch.h"
 
 namespace carving {
 namespace {
@@ -109,17 +111,13 @@ std::string cut_piece(const PieceRequest& request) {
 }
 
 void cut_along_list(const PositionList& list, PieceRequest request, const PieceDone& piece_done) {
-    const std::size_t count = list.count();
-    if (count < 2) {
-        throw Error("The position list holds " + std::to_string(count) +
-                    (count == 1 ? " line" : " lines") + "; a piece needs two neighbouring lines");
-    }
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        request.start_text = list.line(i);
-        request.end_text = list.line(i + 1);
+    for (PieceBatch batch(list); !batch.done();) {
+        PieceBatch::Pair pair = batch.next();
+        request.start_text = std::move(pair.start_text);
+        request.end_text = std::move(pair.end_text);
         const std::string path = cut_piece(request);
         if (piece_done) {
-            piece_done(i, path);
+            piece_done(pair.index, path);
         }
     }
 }

@@ -1,7 +1,9 @@
 #include <string>
+#include <utility>
 
 #include "carving/error.h"
 #include "carving/list_file_reader.h"
+#include "carving/piece_batch.h"
 #include "carving/piece_cut.h"
 #include "carving/position_list.h"
 #include "commands.h"
@@ -31,19 +33,25 @@ void run_one(const CutOptions& options, const std::string& start_text,
 
 void run_all(const CutOptions& options, const std::string& list_file) {
     const carving::PositionList list = carving::read_list_file(list_file);
-    if (list.count() < 2) {
-        throw carving::Error(
-            "The list file '" + list_file + "' holds " + std::to_string(list.count()) +
-            (list.count() == 1 ? " line" : " lines") + "; a piece needs two neighbouring lines");
-    }
+    carving::PieceBatch batch = [&] {
+        try {
+            return carving::PieceBatch(list);
+        } catch (const carving::Error& failure) {
+            throw carving::Error("The list file '" + list_file + "': " + failure.what());
+        }
+    }();
     TerminalProgress progress;
-    progress.set_maximum(list.count() - 2);
-    carving::cut_along_list(list, request_for(options),
-                            [&](std::size_t index, const std::string& piece_path) {
-                                progress.erase();
-                                print_done(piece_path);
-                                progress.set_position(index);
-                            });
+    progress.set_maximum(batch.last_index());
+    carving::PieceRequest request = request_for(options);
+    while (!batch.done()) {
+        carving::PieceBatch::Pair pair = batch.next();
+        request.start_text = std::move(pair.start_text);
+        request.end_text = std::move(pair.end_text);
+        const std::string path = carving::cut_piece(request);
+        progress.erase();
+        print_done(path);
+        progress.set_position(pair.index);
+    }
 }
 
 }  // namespace command_line

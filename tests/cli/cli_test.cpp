@@ -167,7 +167,7 @@ TEST_F(CliTest, FailedCommandsReportOnStandardErrorAndLeaveNoFile) {
         {{"list", missing}, "Cannot open '" + missing + "': No such file or directory"},
         {{"all", path("data.bin"), "--list", path("one-line.txt"), "--prefix", prefix()},
          "The list file '" + path("one-line.txt") +
-             "' holds 1 line; a piece needs two neighbouring lines"},
+             "': The position list holds 1 line; a piece needs two neighbouring lines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -43,9 +43,9 @@ using PieceDone = std::function<void(std::size_t index, const std::string& path)
 
 // All: for each pair of neighbouring lines i, i + 1 of the list, in order,
 // cuts the piece with Adress 1 = line i and Adress 2 = line i + 1 and the
-// request's data file, prefix and extension (its address texts are ignored).
-// Throws Error before cutting anything when the list holds fewer than two
-// lines; a piece that fails ends the batch with its Error, and the pieces
+// request's data file, prefix and extension (its address texts are ignored),
+// walking a PieceBatch: fewer than two lines throw its Error before anything
+// is cut. A piece that fails ends the batch with its Error, and the pieces
 // already cut stay.
 void cut_along_list(const PositionList& list, PieceRequest request, const PieceDone& piece_done);
 
