@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "position_list.h"
+#include "rtf_interpreter.h"
 
 namespace carving {
 
@@ -39,10 +40,14 @@ namespace carving {
 // Nesting uses no recursion: open groups are kept on an explicit stack that
 // stores runs of equal states once, so a million nested braces take almost
 // no memory and linear time.
+//
+// Three parts do the work: RtfTokenizer splits the bytes into tokens,
+// RtfInterpreter turns the tokens into characters and line ends, and
+// RtfLineSink gathers those into lines for a callback, which here appends
+// them to the list.
 class RtfTextReader {
   public:
-    // What bytes 0x80 and up mean when they stand unescaped in the text.
-    enum class RawBytes { kCodePage, kUtf8 };
+    using RawBytes = RtfRawBytes;
 
     explicit RtfTextReader(RawBytes raw_bytes = RawBytes::kCodePage);
     RtfTextReader(RtfTextReader&&) noexcept;

@@ -12,6 +12,10 @@ namespace carving {
 // The Unicode character that byte stands for (0x98, unassigned, gives U+FFFD).
 char32_t cp1251_to_unicode(unsigned char byte);
 
+// The same for Windows-1252, the code page of RTF documents written on
+// Western systems (its five unassigned bytes give U+FFFD).
+char32_t cp1252_to_unicode(unsigned char byte);
+
 // The byte that stands for the character, or nothing when the code page lacks it.
 std::optional<unsigned char> unicode_to_cp1251(char32_t character);
 
