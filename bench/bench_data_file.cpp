@@ -31,7 +31,7 @@ BenchDataFile::BenchDataFile(std::uint64_t size, const Fill& fill)
     }
     out.close();
 
-    file_ = carving::FileDescriptor::open_for_reading(path_);
+    file_ = carving::FileDescriptor::open_for_reading(path_, carving::AcceptedFiles::regular_files);
     mapping_ = carving::MappedFile::try_map(file_, size);
     if (!mapping_) {
         throw std::runtime_error("Cannot map the bench data " + path_);

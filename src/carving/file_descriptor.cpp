@@ -2,15 +2,52 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <limits>
 #include <utility>
 
 #include "carving/error.h"
+#include "carving/system_calls.h"
 
 namespace carving {
+namespace {
+
+bool is_accepted(mode_t mode, AcceptedFiles accepted) {
+    return S_ISREG(mode) ||
+           (accepted == AcceptedFiles::regular_files_and_block_devices && S_ISBLK(mode));
+}
+
+const char* accepted_name(AcceptedFiles accepted) {
+    return accepted == AcceptedFiles::regular_files ? "a regular file"
+                                                    : "a regular file or a block device";
+}
+
+[[noreturn]] void refuse_type(std::string_view action, const std::string& path, mode_t mode,
+                              AcceptedFiles accepted) {
+    throw Error(std::string(action) + " '" + path + "': it is " + file_type_name(mode) + ", not " +
+                accepted_name(accepted));
+}
+
+struct stat status_of(const FileDescriptor& file, std::string_view action) {
+    struct stat info {};
+    if (system_calls().fstat(file.get(), &info) != 0) {
+        throw_system_error(action, file.path(), errno);
+    }
+    return info;
+}
+
+// The open was non-blocking only so that it could not hang; reads and writes
+// of what it opened block as usual.
+void make_blocking(const FileDescriptor& file, std::string_view action) {
+    const int flags = system_calls().get_status_flags(file.get());
+    if (flags < 0 || system_calls().set_status_flags(file.get(), flags & ~O_NONBLOCK) != 0) {
+        throw_system_error(action, file.path(), errno);
+    }
+}
+
+}  // namespace
 
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
@@ -18,7 +55,7 @@ FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) {
-            ::close(fd_);
+            system_calls().close(fd_);
         }
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
@@ -29,46 +66,101 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0) {
         // Don't retry close on EINTR: the descriptor is gone either way.
-        ::close(fd_);
+        system_calls().close(fd_);
     }
 }
 
-FileDescriptor FileDescriptor::open_for_reading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileDescriptor FileDescriptor::open_for_reading(const std::string& path, AcceptedFiles accepted) {
+    constexpr std::string_view kAction = "Cannot open";
+    const int fd =
+        system_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
     if (fd < 0) {
-        throw_system_error("Cannot open", path, errno);
+        throw_system_error(kAction, path, errno);
     }
-    return FileDescriptor(fd, path);
+    FileDescriptor file(fd, path);
+    const mode_t mode = status_of(file, kAction).st_mode;
+    if (!is_accepted(mode, accepted)) {
+        refuse_type(kAction, path, mode, accepted);
+    }
+    make_blocking(file, kAction);
+    return file;
+}
+
+FileDescriptor FileDescriptor::open_for_overwriting(const std::string& path) {
+    constexpr std::string_view kAction = "Cannot create";
+    ignore_file_size_signal();
+    const int fd = system_calls().open(
+        path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        // A link at the path fails with ELOOP, a FIFO without a reader or a
+        // socket with ENXIO, a directory with EISDIR: say what is there.
+        const int reason = errno;
+        struct stat info {};
+        if (system_calls().lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            refuse_type(kAction, path, info.st_mode, AcceptedFiles::regular_files);
+        }
+        throw_system_error(kAction, path, reason);
+    }
+    // The file was either there already or made just now; one made just now
+    // is a regular file, so a refusal below never leaves a new file behind.
+    FileDescriptor file(fd, path);
+    const mode_t mode = status_of(file, kAction).st_mode;
+    if (!S_ISREG(mode)) {
+        refuse_type(kAction, path, mode, AcceptedFiles::regular_files);
+    }
+    make_blocking(file, kAction);
+    return file;
 }
 
 FileDescriptor FileDescriptor::create_for_writing(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        throw_system_error("Cannot create", path, errno);
-    }
-    return FileDescriptor(fd, path);
+    FileDescriptor file = open_for_overwriting(path);
+    file.empty();
+    return file;
+}
+
+FileIdentity FileDescriptor::identity() const {
+    const struct stat info = status_of(*this, "Cannot get the identity of");
+    return {info.st_dev, info.st_ino};
 }
 
 std::uint64_t FileDescriptor::size() const {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        throw_system_error("Cannot get the size of", path_, errno);
+    constexpr std::string_view kAction = "Cannot get the size of";
+    const struct stat info = status_of(*this, kAction);
+    if (S_ISBLK(info.st_mode)) {
+        std::uint64_t size = 0;
+        if (system_calls().block_device_size(fd_, &size) != 0) {
+            throw_system_error(kAction, path_, errno);
+        }
+        return size;
     }
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-void FileDescriptor::seek(std::uint64_t offset) const {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-        throw_system_error("Cannot seek in", path_, EINVAL);
-    }
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        throw_system_error("Cannot seek in", path_, errno);
+void FileDescriptor::empty() const {
+    if (system_calls().ftruncate(fd_, 0) != 0) {
+        throw_system_error("Cannot empty", path_, errno);
     }
 }
 
 std::size_t FileDescriptor::read_some(std::span<std::byte> buffer) const {
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        const ssize_t n = system_calls().read(fd_, buffer.data(), buffer.size());
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            throw_system_error("Cannot read", path_, errno);
+        }
+    }
+}
+
+std::size_t FileDescriptor::read_some_at(std::uint64_t offset, std::span<std::byte> buffer) const {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return 0;  // no file reaches that far
+    }
+    for (;;) {
+        const ssize_t n =
+            system_calls().pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (n >= 0) {
             return static_cast<std::size_t>(n);
         }
@@ -80,7 +172,7 @@ std::size_t FileDescriptor::read_some(std::span<std::byte> buffer) const {
 
 void FileDescriptor::write_all(std::span<const std::byte> bytes) const {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t n = system_calls().write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -95,15 +187,46 @@ void FileDescriptor::write_all(std::span<const std::byte> bytes) const {
 }
 
 void FileDescriptor::sync() const {
-    if (::fsync(fd_) != 0) {
+    if (system_calls().fsync(fd_) != 0) {
         throw_system_error("Cannot flush", path_, errno);
     }
 }
 
 void FileDescriptor::close() {
     const int fd = std::exchange(fd_, -1);
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+    if (fd >= 0 && system_calls().close(fd) != 0 && errno != EINTR) {
         throw_system_error("Cannot close", path_, errno);
+    }
+}
+
+const char* file_type_name(mode_t mode) noexcept {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return "a regular file";
+        case S_IFDIR:
+            return "a directory";
+        case S_IFLNK:
+            return "a symbolic link";
+        case S_IFIFO:
+            return "a FIFO";
+        case S_IFSOCK:
+            return "a socket";
+        case S_IFCHR:
+            return "a character device";
+        case S_IFBLK:
+            return "a block device";
+        default:
+            return "a special file";
+    }
+}
+
+void ignore_file_size_signal() noexcept {
+    // Asked each time, not once: a test or a host program may have restored
+    // the default since.
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_DFL) {
+        std::signal(SIGXFSZ, SIG_IGN);
     }
 }
 

@@ -63,7 +63,7 @@ void ListFileParser::forward(std::string_view bytes) {
 }
 
 PositionList read_list_file(const std::string& path) {
-    const auto file = FileDescriptor::open_for_reading(path);
+    const auto file = FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
     const auto block = std::make_unique<char[]>(kBlockSize);
     const std::span<char> buffer(block.get(), kBlockSize);
     ListFileParser parser;

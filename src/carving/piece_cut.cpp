@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "carving/file_descriptor.h"
 #include "carving/integer_text.h"
 #include "carving/piece_batch.h"
+#include "carving/system_calls.h"
 
 namespace carving {
 namespace {
@@ -46,49 +48,92 @@ ByteRange checked_range(const PieceRequest& request) {
     return {static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end - start)};
 }
 
-// The data file's identity; a directory opens for reading but cannot be read,
-// so it is refused here, before a piece would be created for it.
-struct stat data_identity(const FileDescriptor& data) {
-    struct stat info {};
-    if (::fstat(data.get(), &info) != 0) {
-        throw_system_error("Cannot get the identity of", data.path(), errno);
+// Emptying the piece destroys an existing file, so a piece path that names
+// the data file or the list file, however spelled (through "..", a link in
+// the prefix, a hard link), must be refused before that. The piece is
+// compared as opened, so nothing can swap the file between check and emptying.
+void refuse_kept_files(const FileDescriptor& piece, const FileDescriptor& data,
+                       const PieceRequest& request) {
+    const FileIdentity identity = piece.identity();
+    if (identity == data.identity()) {
+        throw Error("Cannot cut into '" + piece.path() + "': it is the data file '" +
+                    request.data_file + "' itself");
     }
-    if (S_ISDIR(info.st_mode)) {
-        throw_system_error("Cannot open", data.path(), EISDIR);
-    }
-    return info;
-}
-
-// Creating the piece empties an existing file, so a piece path that names the
-// data file, however spelled (through "..", a link, a hard link), must be
-// refused before that. A path that cannot be looked up is no existing file;
-// creating it then reports why.
-void refuse_data_file_as_piece(const struct stat& data, const std::string& data_path,
-                               const std::string& piece) {
-    struct stat info {};
-    if (::stat(piece.c_str(), &info) != 0) {
-        return;
-    }
-    if (info.st_dev == data.st_dev && info.st_ino == data.st_ino) {
-        throw Error("Cannot cut into '" + piece + "': it is the data file '" + data_path +
-                    "' itself");
+    struct stat list {};
+    if (!request.list_file.empty() && system_calls().stat(request.list_file.c_str(), &list) == 0 &&
+        identity == FileIdentity{list.st_dev, list.st_ino}) {
+        throw Error("Cannot cut into '" + piece.path() + "': it is the list file '" +
+                    request.list_file + "' itself");
     }
 }
 
-void copy_range(const FileDescriptor& data, const FileDescriptor& piece, ByteRange range) {
-    data.seek(range.start);
+// The bytes copied so far, and whether the data file ended.
+struct Copied {
+    std::uint64_t bytes = 0;
+    bool at_end = false;
+};
+
+// Where the kernel will not copy between these two files: other file systems
+// on older kernels, a block device, a file system without the call.
+bool kernel_copy_refused(int reason) {
+    return reason == EXDEV || reason == EINVAL || reason == ENOSYS || reason == EOPNOTSUPP ||
+           reason == EBADF;
+}
+
+// Copies inside the kernel, without a user buffer, until the range or the
+// data file ends or the kernel refuses; the loop below takes over from there.
+Copied copy_in_kernel(const FileDescriptor& data, const FileDescriptor& piece, ByteRange range) {
+    constexpr std::uint64_t kMostAtOnce = std::uint64_t{1} << 30;
+    Copied copied;
+    while (copied.bytes < range.length) {
+        auto from = static_cast<off_t>(range.start + copied.bytes);
+        const auto wanted =
+            static_cast<std::size_t>(std::min(range.length - copied.bytes, kMostAtOnce));
+        const ssize_t n =
+            system_calls().copy_file_range(data.get(), &from, piece.get(), nullptr, wanted);
+        if (n > 0) {
+            copied.bytes += static_cast<std::uint64_t>(n);
+        } else if (n == 0) {
+            copied.at_end = true;
+            break;
+        } else if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+            throw_system_error("Cannot write", piece.path(), errno);
+        } else if (kernel_copy_refused(errno)) {
+            break;
+        } else if (errno != EINTR) {
+            throw_system_error("Cannot copy from", data.path(), errno);
+        }
+    }
+    return copied;
+}
+
+void copy_through_buffer(const FileDescriptor& data, const FileDescriptor& piece, ByteRange range,
+                         Copied& copied) {
     const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kPieceBufferSize);
-    std::uint64_t left = range.length;
-    while (left != 0) {
-        const std::size_t wanted =
-            left < kPieceBufferSize ? static_cast<std::size_t>(left) : kPieceBufferSize;
-        const std::size_t got = data.read_some(std::span(buffer.get(), wanted));
+    while (copied.bytes < range.length) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(range.length - copied.bytes, kPieceBufferSize));
+        const std::size_t got =
+            data.read_some_at(range.start + copied.bytes, std::span(buffer.get(), wanted));
         if (got == 0) {
             break;  // the data file ends before Adress 2
         }
         piece.write_all(std::span(buffer.get(), got));
-        left -= got;
+        copied.bytes += got;
     }
+}
+
+std::uint64_t copy_range(const FileDescriptor& data, const FileDescriptor& piece, ByteRange range) {
+    // Adress 1 at or past the end copies nothing, without asking the file
+    // system to go there: some refuse offsets beyond their largest file.
+    if (range.length == 0 || range.start >= data.size()) {
+        return 0;
+    }
+    Copied copied = copy_in_kernel(data, piece, range);
+    if (!copied.at_end) {
+        copy_through_buffer(data, piece, range, copied);
+    }
+    return copied.bytes;
 }
 
 }  // namespace
@@ -97,17 +142,19 @@ std::string piece_path(const PieceRequest& request) {
     return request.prefix + request.start_text + request.extension;
 }
 
-std::string cut_piece(const PieceRequest& request) {
+PieceCut cut_piece(const PieceRequest& request) {
     const ByteRange range = checked_range(request);
-    FileDescriptor data = FileDescriptor::open_for_reading(request.data_file);
-    const std::string path = piece_path(request);
-    refuse_data_file_as_piece(data_identity(data), request.data_file, path);
-    FileDescriptor piece = FileDescriptor::create_for_writing(path);
-    copy_range(data, piece, range);
+    FileDescriptor data = FileDescriptor::open_for_reading(
+        request.data_file, AcceptedFiles::regular_files_and_block_devices);
+    PieceCut cut{piece_path(request), 0, range.length};
+    FileDescriptor piece = FileDescriptor::open_for_overwriting(cut.path);
+    refuse_kept_files(piece, data, request);
+    piece.empty();
+    cut.bytes_copied = copy_range(data, piece, range);
     data.close();
     // A failed close can be the first report of a failed write.
     piece.close();
-    return path;
+    return cut;
 }
 
 void cut_along_list(const PositionList& list, PieceRequest request, const PieceDone& piece_done) {
@@ -115,9 +162,9 @@ void cut_along_list(const PositionList& list, PieceRequest request, const PieceD
         PieceBatch::Pair pair = batch.next();
         request.start_text = std::move(pair.start_text);
         request.end_text = std::move(pair.end_text);
-        const std::string path = cut_piece(request);
+        const PieceCut cut = cut_piece(request);
         if (piece_done) {
-            piece_done(pair.index, path);
+            piece_done(pair.index, cut.path);
         }
     }
 }

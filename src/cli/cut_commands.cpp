@@ -28,7 +28,7 @@ void run_one(const CutOptions& options, const std::string& start_text,
     carving::PieceRequest request = request_for(options);
     request.start_text = start_text;
     request.end_text = end_text;
-    print_done(carving::cut_piece(request));
+    print_done(carving::cut_piece(request).path);
 }
 
 void run_all(const CutOptions& options, const std::string& list_file) {
@@ -47,7 +47,7 @@ void run_all(const CutOptions& options, const std::string& list_file) {
         carving::PieceBatch::Pair pair = batch.next();
         request.start_text = std::move(pair.start_text);
         request.end_text = std::move(pair.end_text);
-        const std::string path = carving::cut_piece(request);
+        const std::string path = carving::cut_piece(request).path;
         progress.erase();
         print_done(path);
         progress.set_position(pair.index);

@@ -55,7 +55,8 @@ void run_find(const FindOptions& options) {
     carving::PositionList lines;
     ListingSearch search(lines, correction);
     // Unlike the window's Find, a file that cannot be opened is an error here.
-    const auto file = carving::FileDescriptor::open_for_reading(options.data_file);
+    const auto file = carving::FileDescriptor::open_for_reading(
+        options.data_file, carving::AcceptedFiles::regular_files_and_block_devices);
     switch (carving::search_file(file, signature, search)) {
         case carving::SearchOutcome::not_mapped:
             // Only an empty file has nothing to map; like the window's Find,
@@ -69,7 +70,7 @@ void run_find(const FindOptions& options) {
     }
     print_lines(lines);
     if (!options.list_file.empty()) {
-        carving::write_list_file(options.list_file, lines);
+        carving::write_list_file(options.list_file, lines, options.data_file);
     }
 }
 

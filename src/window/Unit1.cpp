@@ -392,7 +392,8 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
 
     carving::FileDescriptor file;
     try {
-        file = carving::FileDescriptor::open_for_reading(to_path(file_name));
+        file = carving::FileDescriptor::open_for_reading(
+            to_path(file_name), carving::AcceptedFiles::regular_files_and_block_devices);
     } catch (const carving::Error&) {
         return;  // a data file that cannot be opened ends Find quietly
     }
@@ -457,7 +458,8 @@ void TForm1::Button4Click() {
     if (!SaveDialog1.execute()) {
         return;
     }
-    carving::write_list_file(to_path(SaveDialog1.file_name()), RichEdit1);
+    carving::write_list_file(to_path(SaveDialog1.file_name()), RichEdit1,
+                             to_path(OpenDialog1.file_name()));
 }
 
 void TForm1::Button5Click() {

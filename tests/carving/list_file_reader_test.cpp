@@ -258,7 +258,7 @@ TEST(ListFileReader, ReportsTheFileAndTheReason) {
               "Cannot open '" + missing + "': No such file or directory");
     const std::string directory = scratch.path("");
     EXPECT_EQ(error_message_of([&] { read_list_file(directory); }),
-              "Cannot read '" + directory + "': Is a directory");
+              "Cannot open '" + directory + "': it is a directory, not a regular file");
 }
 
 }  // namespace

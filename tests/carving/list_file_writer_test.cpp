@@ -128,15 +128,15 @@ TEST_P(ListFileWriterFailureTest, NamesTheFileAndTheReasonAndLeavesNothing) {
     EXPECT_EQ(test_files::read_file(scratch.path("directory.rtf/inside")), "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ListFileWriterFailureTest,
-                         ::testing::Values(FailedSaveCase{"DirectoryMissing", "missing/list.rtf",
-                                                          "Cannot create",
-                                                          "No such file or directory"},
-                                           FailedSaveCase{"ParentIsAFile", "file/list.rtf",
-                                                          "Cannot create", "Not a directory"},
-                                           FailedSaveCase{"TargetIsADirectory", "directory.rtf",
-                                                          "Cannot save", "Is a directory"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ListFileWriterFailureTest,
+    ::testing::Values(FailedSaveCase{"DirectoryMissing", "missing/list.rtf", "Cannot create",
+                                     "No such file or directory"},
+                      FailedSaveCase{"ParentIsAFile", "file/list.rtf", "Cannot create",
+                                     "Not a directory"},
+                      FailedSaveCase{"TargetIsADirectory", "directory.rtf", "Cannot save",
+                                     "it is a directory, not a regular file"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Caps the size of files this process may write, as a full disk would, and
 // lets a write past the cap fail with EFBIG instead of raising SIGXFSZ.

@@ -42,7 +42,8 @@ class TempFile {
 struct HalfVanishedMapping {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     TempFile file{std::string(2 * page, 'x')};
-    FileDescriptor descriptor = FileDescriptor::open_for_reading(file.path());
+    FileDescriptor descriptor =
+        FileDescriptor::open_for_reading(file.path(), AcceptedFiles::regular_files);
     std::optional<MappedFile> mapping = MappedFile::try_map(descriptor, 2 * page);
 
     HalfVanishedMapping() { file.shrink_to(static_cast<off_t>(page)); }
@@ -101,7 +102,7 @@ TEST(MappingFaultGuard, FileShrunkDuringASearchEndsItWithAnErrorAndKeepsEarlierH
     const TempFile file(data);
     RecordingObserver observer([&] { file.shrink_to(0); });
     try {
-        search_file(FileDescriptor::open_for_reading(file.path()),
+        search_file(FileDescriptor::open_for_reading(file.path(), AcceptedFiles::regular_files),
                     {std::byte{'W'}, std::byte{'A'}, std::byte{'V'}, std::byte{'E'}}, observer);
         ADD_FAILURE() << "the search ran to its end on a file shrunk to nothing";
     } catch (const Error& error) {

@@ -65,8 +65,9 @@ struct RangeCase {
     const char* end;
     const char* prefix;  // inside the directory
     const char* piece;   // the file expected there
-    std::size_t from;
+    std::size_t from;    // the bytes expected
     std::size_t to;
+    std::uint64_t length;  // Adress 2 - Adress 1
     friend void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -78,7 +79,10 @@ TEST_P(PieceCutRange, CopiesTheRangeIntoTheNamedPiece) {
     piece.prefix = (dir / c.prefix).string();
     write_file(dir / c.piece, "an older piece, longer than some of the new ones");
 
-    EXPECT_EQ(cut_piece(piece), (dir / c.piece).string());
+    const PieceCut cut = cut_piece(piece);
+    EXPECT_EQ(cut.path, (dir / c.piece).string());
+    EXPECT_EQ(cut.bytes_copied, c.to - c.from);
+    EXPECT_EQ(cut.range_length, c.length);
     EXPECT_EQ(read_file(dir / c.piece), data.substr(c.from, c.to - c.from));
     EXPECT_EQ(read_file(data_path()), data);
 }
@@ -86,17 +90,27 @@ TEST_P(PieceCutRange, CopiesTheRangeIntoTheNamedPiece) {
 INSTANTIATE_TEST_SUITE_P(
     Ranges, PieceCutRange,
     ::testing::Values(
-        RangeCase{"EmptyWhenBothAddressesAgree", "500", "500", "", "500.wav", 500, 500},
+        RangeCase{"EmptyWhenBothAddressesAgree", "500", "500", "", "500.wav", 500, 500, 0},
         // One full block of the buffer, then a block of a single byte.
-        RangeCase{"OneBytePastTheBuffer", "100", "65637", "", "100.wav", 100, 100 + 65'537},
-        RangeCase{"WholeFile", "0", "200000", "", "0.wav", 0, kDataSize},
+        RangeCase{"OneBytePastTheBuffer", "100", "65637", "", "100.wav", 100, 100 + 65'537, 65'537},
+        RangeCase{"WholeFile", "0", "200000", "", "0.wav", 0, kDataSize, kDataSize},
+        RangeCase{"EmptyWhenStartingAtTheEnd", "200000", "200010", "", "200000.wav", kDataSize,
+                  kDataSize, 10},
         RangeCase{"EmptyWhenStartingPastTheEnd", "300000", "300010", "", "300000.wav", kDataSize,
-                  kDataSize},
+                  kDataSize, 10},
+        // 16 TiB: past the largest file of ext4 with 4 KiB blocks, where a
+        // seek there fails.
+        RangeCase{"EmptyWhenStartingFarPastTheEnd", "17592186044416", "17592186044416", "",
+                  "17592186044416.wav", kDataSize, kDataSize, 0},
+        RangeCase{"EmptyWhenStartingAtTheLargestAddress", "9223372036854775807",
+                  "9223372036854775807", "", "9223372036854775807.wav", kDataSize, kDataSize, 0},
         RangeCase{"UpToTheEndWhenEndingPastIt", "199990", "300000", "", "199990.wav", 199'990,
-                  kDataSize},
-        RangeCase{"HexStartNamedAsTyped", "$64", "110", "", "$64.wav", 100, 110},
-        RangeCase{"LeadingSpacesKeptInTheName", "  7", "9", "", "  7.wav", 7, 9},
-        RangeCase{"PrefixWithoutSeparator", "100", "110", "out", "out100.wav", 100, 110}),
+                  kDataSize, 100'010},
+        RangeCase{"UpToTheEndOfAFarRange", "199990", "9223372036854775807", "", "199990.wav",
+                  199'990, kDataSize, 9223372036854775807 - 199'990},
+        RangeCase{"HexStartNamedAsTyped", "$64", "110", "", "$64.wav", 100, 110, 10},
+        RangeCase{"LeadingSpacesKeptInTheName", "  7", "9", "", "  7.wav", 7, 9, 2},
+        RangeCase{"PrefixWithoutSeparator", "100", "110", "out", "out100.wav", 100, 110, 10}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusalCase {
@@ -158,8 +172,9 @@ TEST_F(PieceCutTest, FileThatCannotBeOpenedEndsBeforeAPieceIsCreated) {
         fs::path data_file;
         const char* reason;
     };
-    for (const Case& c : {Case{dir / "missing.bin", "No such file or directory"},
-                          Case{dir / "folder", "Is a directory"}}) {
+    for (const Case& c :
+         {Case{dir / "missing.bin", "No such file or directory"},
+          Case{dir / "folder", "it is a directory, not a regular file or a block device"}}) {
         SCOPED_TRACE(c.data_file);
         PieceRequest piece = request("0", "10");
         piece.data_file = c.data_file.string();

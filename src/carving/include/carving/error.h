@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace carving {
 
@@ -13,8 +14,21 @@ class Error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Throws an Error that reads "<action> '<path>': <strerror(errnum)>",
-// e.g. "Cannot open 'a.bin': No such file or directory".
+// An Error that a system call reported; it keeps the system's code, so that a
+// caller can tell a full disk from a missing file without reading the text.
+class SystemError : public Error {
+  public:
+    // The message reads "<action> '<path>': <the reason for errnum>", e.g.
+    // "Cannot open 'a.bin': No such file or directory".
+    SystemError(std::string_view action, std::string_view path, int errnum);
+
+    const std::error_code& code() const noexcept { return code_; }
+
+  private:
+    std::error_code code_;
+};
+
+// Throws SystemError(action, path, errnum).
 [[noreturn]] void throw_system_error(std::string_view action, std::string_view path, int errnum);
 
 }  // namespace carving

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -7,8 +9,25 @@
 
 namespace carving {
 
+// What an open for reading accepts. Anything else (a FIFO, a socket, a
+// character device, a directory) is refused with an Error that names the
+// file and what it is, before a byte is read.
+enum class AcceptedFiles {
+    regular_files,                    // list files
+    regular_files_and_block_devices,  // data files: disks and partitions are carved too
+};
+
+// Which file a descriptor is: two descriptors with equal identities name the
+// same file, however its paths are spelled.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // Owns one POSIX file descriptor. Move-only; -1 means no file. Every call
-// that fails throws Error naming the step, the file and the system's reason.
+// that fails throws Error (SystemError where the system gave a reason) naming
+// the step, the file and the reason. Every call goes through system_calls().
 class FileDescriptor {
   public:
     FileDescriptor() = default;
@@ -20,19 +39,31 @@ class FileDescriptor {
     // Closes quietly; call close() where a failed close must be reported.
     ~FileDescriptor();
 
-    // An existing file, read-only.
-    static FileDescriptor open_for_reading(const std::string& path);
-    // Creates the file, or empties an existing one, for writing.
+    // An existing file, read-only. The open never blocks (a FIFO without a
+    // writer would wait forever); what it opened is checked against
+    // `accepted` before the descriptor goes back to blocking reads.
+    static FileDescriptor open_for_reading(const std::string& path, AcceptedFiles accepted);
+    // A regular file for writing, created if missing but not yet emptied, so
+    // that the caller can refuse it first and call empty() after. A link at
+    // the last component is not followed, and an existing symbolic link,
+    // FIFO, socket, device or directory there is refused; nothing is written.
+    static FileDescriptor open_for_overwriting(const std::string& path);
+    // open_for_overwriting, then empty(): for a file that nothing must keep.
     static FileDescriptor create_for_writing(const std::string& path);
 
     bool is_open() const noexcept { return fd_ >= 0; }
     int get() const noexcept { return fd_; }
     const std::string& path() const noexcept { return path_; }
 
+    FileIdentity identity() const;
+    // A block device's size comes from the device; its fstat size reads 0.
     std::uint64_t size() const;
-    void seek(std::uint64_t offset) const;
+    void empty() const;
     // Up to buffer.size() bytes; 0 only at the end of the file. Retries EINTR.
     std::size_t read_some(std::span<std::byte> buffer) const;
+    // The same from `offset` on, leaving the file position alone; 0 at or
+    // past the end, whatever the file system.
+    std::size_t read_some_at(std::uint64_t offset, std::span<std::byte> buffer) const;
     // All of bytes or an Error; a write that stops short (a full disk) is an Error.
     void write_all(std::span<const std::byte> bytes) const;
     void sync() const;
@@ -42,5 +73,15 @@ class FileDescriptor {
     int fd_ = -1;
     std::string path_;
 };
+
+// "a FIFO", "a directory", "a symbolic link"...: what a file of this mode is,
+// for messages.
+const char* file_type_name(mode_t mode) noexcept;
+
+// Lets a write past the file size limit fail with EFBIG, reported like any
+// failed write, instead of the default SIGXFSZ killing the program part-way
+// through a save. Called before a file is opened for writing; changes the
+// signal's disposition, for the whole process, only while it is the default.
+void ignore_file_size_signal() noexcept;
 
 }  // namespace carving

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "position_list.h"
+#include "replacing_file.h"
 
 namespace carving {
+
+class RtfListEncoder;
 
 // The list as an RTF document in pure ASCII: the prologue of a plain rich-text
 // store (Windows-1251, one default font), then one paragraph per line, each
@@ -18,12 +25,36 @@ namespace carving {
 // such readers ignore \ansicpg.
 std::string render_list_rtf(const PositionList& list);
 
-// Saves render_list_rtf(list) as `path`, replacing any file there. The
-// document is written to a new file beside `path`, flushed to disk and then
-// renamed over it, so a failure leaves the old file as it was and no
-// temporary file behind; it throws Error naming `path` and the system's
-// reason. The new file is made with the usual permissions for a new file,
-// not those of the one it replaces.
-void write_list_file(const std::string& path, const PositionList& list);
+// An RTF list file being written, as render_list_rtf renders it, replacing
+// `path` only on commit(). The document streams to the file a large block at
+// a time, so memory stays flat whatever the list's length. The file steps are
+// ReplacingFile's: `path` holds the whole old list until commit() and the
+// whole new one after it; a symbolic link at `path` is saved through.
+//
+// must_not_replace, when not empty, names the data file: a `path` that is
+// the same file is refused before anything is written.
+class ListFileWriter {
+  public:
+    ListFileWriter(const std::string& path, const std::string& must_not_replace = {});
+    ListFileWriter(const ListFileWriter&) = delete;
+    ListFileWriter& operator=(const ListFileWriter&) = delete;
+    // Without commit(): the new file vanishes, the old one stays as it was.
+    ~ListFileWriter();
+
+    // One line of the list (UTF-8, no line break).
+    void append_line(std::string_view line);
+    // Same as append_line(render_decimal(position)).
+    void append_number(std::int64_t position);
+    // Ends the document, flushes, fsyncs, links into place, fsyncs the folder.
+    void commit();
+
+  private:
+    ReplacingFile file_;
+    std::unique_ptr<RtfListEncoder> encoder_;
+};
+
+// Saves the whole list with a ListFileWriter.
+void write_list_file(const std::string& path, const PositionList& list,
+                     const std::string& must_not_replace = {});
 
 }  // namespace carving

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,16 @@ struct PieceRequest {
     std::string end_text;    // Adress 2 as typed
     std::string prefix;      // "Extract as", used as typed: "./" or "d:\\out"
     std::string extension;   // e.g. ".wav"
+    // When not empty, the list file the pieces are cut along: a piece path
+    // that names it is refused as one naming the data file is.
+    std::string list_file = {};
+};
+
+// What cut_piece did.
+struct PieceCut {
+    std::string path;            // piece_path(request)
+    std::uint64_t bytes_copied;  // less than range_length where the data file ends first
+    std::uint64_t range_length;  // Adress 2 - Adress 1
 };
 
 // The piece path: prefix + Adress 1 text + extension, nothing added between
@@ -25,18 +36,19 @@ struct PieceRequest {
 std::string piece_path(const PieceRequest& request);
 
 // Copies bytes [Adress 1, Adress 2) of the data file into the piece file at
-// piece_path(request) and returns that path. The data file is only read; the
-// piece file is created, or emptied and overwritten without a question. The
-// copy ends early where the data file does: Adress 1 past its end gives an
-// empty piece, Adress 2 past its end a piece up to the end.
+// piece_path(request). The data file (a regular file or a block device) is
+// only read; the piece file is created, or emptied and overwritten without a
+// question. The copy ends early where the data file does: Adress 1 at or past
+// its end gives an empty piece, Adress 2 past its end a piece up to the end.
 //
-// Throws Error, and then creates, empties or leaves behind no file, when an
-// address is no integer text, Adress 1 is negative, Adress 2 lies before
-// Adress 1, the data file cannot be opened, or the piece path names the data
-// file itself. A file step failing later (a full disk) throws Error naming the
-// step, the file and the system's reason; the piece file then holds what was
-// written up to that step.
-std::string cut_piece(const PieceRequest& request);
+// Throws Error, and then creates, empties or writes no file, when an address
+// is no integer text, Adress 1 is negative, Adress 2 lies before Adress 1,
+// the data file cannot be opened or is no regular file or block device, or
+// the piece path names the data file itself, the list file, or anything but
+// a regular file (a symbolic link is not followed). A file step failing later
+// (a full disk) throws Error naming the step, the file and the system's
+// reason; the piece file then holds what was written up to that step.
+PieceCut cut_piece(const PieceRequest& request);
 
 // Called after each piece with the index i of its first line and its path.
 using PieceDone = std::function<void(std::size_t index, const std::string& path)>;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "file_descriptor.h"
+
+namespace carving {
+
+// A new file that takes the place of `path` only on commit(): until then the
+// file at `path` stays as it was, and without commit() the new one vanishes,
+// even when the program is killed, so `path` always holds either the whole
+// old file or the whole new one.
+//
+// The new file is made unnamed (O_TMPFILE) in the folder of the target and
+// is given a name only when complete. Where the file system cannot make
+// unnamed files it is a named one beside the target, removed again unless
+// committed; only a kill can leave that one behind.
+//
+// A symbolic link at `path` is followed: its target is replaced and the link
+// stays. An existing target keeps its permission bits. Errors name `path`.
+class ReplacingFile {
+  public:
+    // Refuses, before anything is written, a target that is no regular file
+    // and, when must_not_replace is not empty, a target that is the file it
+    // names (the data file a list was found in), however either is spelled.
+    ReplacingFile(const std::string& path, const std::string& must_not_replace);
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile();
+
+    void write(std::span<const std::byte> bytes) const { file_.write_all(bytes); }
+
+    // Flushes the new file to disk, puts it in place of the target and
+    // flushes the folder, so that the new name survives a crash too.
+    void commit();
+
+  private:
+    void create(mode_t replaced_mode, bool replaces);
+    void link_unnamed();
+    void remove_temporary_name() noexcept;
+
+    std::string path_;
+    FileDescriptor folder_;
+    std::string name_;            // the target's name in folder_
+    FileDescriptor file_;         // the new file
+    bool unnamed_ = false;        // made by O_TMPFILE, not yet linked
+    std::string temporary_name_;  // a name of the new file in folder_, to remove unless committed
+};
+
+}  // namespace carving

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace carving {
+
+// The system calls under the file routines, as one replaceable object, so
+// that tests can make any of them fail (a short read, EINTR, a full disk at a
+// given byte, a failed fsync or rename) without luck. Each member behaves as
+// the call of its name: a result of -1 with errno set on failure.
+class SystemCalls {
+  public:
+    virtual ~SystemCalls() = default;
+
+    virtual int open(const char* path, int flags, mode_t mode);
+    virtual int openat(int directory, const char* path, int flags, mode_t mode);
+    virtual int close(int fd);
+    virtual int fstat(int fd, struct stat* info);
+    virtual int stat(const char* path, struct stat* info);
+    virtual int lstat(const char* path, struct stat* info);
+    virtual ssize_t readlink(const char* path, char* buffer, std::size_t size);
+    // fcntl(F_GETFL) and fcntl(F_SETFL).
+    virtual int get_status_flags(int fd);
+    virtual int set_status_flags(int fd, int flags);
+    // ioctl(BLKGETSIZE64): the size of a block device in bytes.
+    virtual int block_device_size(int fd, std::uint64_t* size);
+    virtual ssize_t read(int fd, void* buffer, std::size_t size);
+    virtual ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset);
+    virtual ssize_t write(int fd, const void* bytes, std::size_t size);
+    virtual ssize_t copy_file_range(int in, off_t* in_offset, int out, off_t* out_offset,
+                                    std::size_t size);
+    virtual int ftruncate(int fd, off_t size);
+    virtual int fchmod(int fd, mode_t mode);
+    virtual int fsync(int fd);
+    virtual int linkat(int old_directory, const char* old_path, int new_directory,
+                       const char* new_path, int flags);
+    virtual int renameat(int old_directory, const char* old_path, int new_directory,
+                         const char* new_path);
+    virtual int unlinkat(int directory, const char* path, int flags);
+};
+
+// The calls in use: the system's own unless a test replaced them.
+SystemCalls& system_calls() noexcept;
+
+// Puts `replacement` in place of the calls in use while this object lives.
+// For tests; not thread-safe, and replacements must not outlive it.
+class ReplacedSystemCalls {
+  public:
+    explicit ReplacedSystemCalls(SystemCalls& replacement) noexcept;
+    ReplacedSystemCalls(const ReplacedSystemCalls&) = delete;
+    ReplacedSystemCalls& operator=(const ReplacedSystemCalls&) = delete;
+    ~ReplacedSystemCalls();
+
+  private:
+    SystemCalls* previous_;
+};
+
+}  // namespace carving

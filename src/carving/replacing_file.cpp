@@ -1,0 +1,178 @@
+#include "carving/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+
+#include "carving/error.h"
+#include "carving/system_calls.h"
+
+namespace carving {
+namespace {
+
+constexpr std::string_view kCreate = "Cannot create";
+constexpr std::string_view kSave = "Cannot save";
+// What the system allows before it gives up on a chain of links.
+constexpr int kMaxLinks = 40;
+
+// The path with every symbolic link at its last component followed, so that
+// saving through a link replaces what it points at and keeps the link. A
+// dangling link gives the path it points at, where the new file is made.
+std::string without_final_links(const std::string& path) {
+    std::string current = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (system_calls().lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        if (links == kMaxLinks) {
+            throw_system_error(kSave, path, ELOOP);
+        }
+        std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+        const ssize_t length =
+            system_calls().readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            throw_system_error(kSave, path, errno);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        const std::filesystem::path pointed(target);
+        current = pointed.is_absolute()
+                      ? target
+                      : (std::filesystem::path(current).parent_path() / pointed).string();
+    }
+}
+
+// A name for the new file beside the target that no other save uses: the
+// target's name (shortened, to stay within the system's limit on names), the
+// process and a serial number.
+std::string temporary_name(const std::string& name) {
+    static std::atomic<unsigned> serial{0};
+    std::string temporary = ".";
+    temporary.append(name, 0, 200)
+        .append(".")
+        .append(std::to_string(::getpid()))
+        .append(".")
+        .append(std::to_string(serial++))
+        .append(".tmp");
+    return temporary;
+}
+
+bool lacks_unnamed_files(int reason) {
+    // EISDIR: a kernel that knows no O_TMPFILE sees only its O_DIRECTORY part.
+    return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_not_replace)
+    : path_(path) {
+    const std::filesystem::path target(without_final_links(path));
+    name_ = target.filename().string();
+    if (name_.empty() || name_ == "." || name_ == "..") {
+        throw_system_error(kSave, path_, EISDIR);
+    }
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const int fd = system_calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        throw_system_error(kCreate, path_, errno);
+    }
+    folder_ = FileDescriptor(fd, folder);
+
+    struct stat replaced {};
+    const bool replaces = system_calls().lstat(target.c_str(), &replaced) == 0;
+    if (replaces && !S_ISREG(replaced.st_mode)) {
+        throw Error(std::string(kSave) + " '" + path_ + "': it is " +
+                    file_type_name(replaced.st_mode) + ", not a regular file");
+    }
+    struct stat kept {};
+    if (replaces && !must_not_replace.empty() &&
+        system_calls().stat(must_not_replace.c_str(), &kept) == 0 &&
+        kept.st_dev == replaced.st_dev && kept.st_ino == replaced.st_ino) {
+        throw Error(std::string(kSave) + " '" + path_ + "': it is the data file '" +
+                    must_not_replace + "'");
+    }
+    create(replaced.st_mode, replaces);
+}
+
+void ReplacingFile::create(mode_t replaced_mode, bool replaces) {
+    ignore_file_size_signal();
+    int fd = system_calls().openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed_ = fd >= 0;
+    if (fd < 0 && lacks_unnamed_files(errno)) {
+        int reason = EEXIST;
+        for (int attempt = 0; attempt < 100 && reason == EEXIST; ++attempt) {
+            std::string name = temporary_name(name_);
+            fd = system_calls().openat(folder_.get(), name.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                temporary_name_ = std::move(name);
+                break;
+            }
+            reason = errno;
+        }
+        errno = reason;
+    }
+    if (fd < 0) {
+        throw_system_error(kCreate, path_, errno);
+    }
+    file_ = FileDescriptor(fd, path_);
+    if (replaces && system_calls().fchmod(fd, replaced_mode & 07777) != 0) {
+        throw_system_error(kCreate, path_, errno);
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    remove_temporary_name();
+}
+
+void ReplacingFile::commit() {
+    file_.sync();
+    if (unnamed_) {
+        link_unnamed();
+    }
+    file_.close();
+    // A link cannot replace a name, so the new file got a name of its own;
+    // the rename puts it in place of the target in one step.
+    if (system_calls().renameat(folder_.get(), temporary_name_.c_str(), folder_.get(),
+                                name_.c_str()) != 0) {
+        throw_system_error(kSave, path_, errno);
+    }
+    temporary_name_.clear();
+    folder_.sync();
+}
+
+void ReplacingFile::link_unnamed() {
+    const std::string by_number = "/proc/self/fd/" + std::to_string(file_.get());
+    int reason = EEXIST;
+    for (int attempt = 0; attempt < 100 && reason == EEXIST; ++attempt) {
+        std::string name = temporary_name(name_);
+        int linked = system_calls().linkat(AT_FDCWD, by_number.c_str(), folder_.get(), name.c_str(),
+                                           AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) {
+            // No /proc: linking the descriptor itself needs privilege, but try.
+            linked =
+                system_calls().linkat(file_.get(), "", folder_.get(), name.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked == 0) {
+            temporary_name_ = std::move(name);
+            unnamed_ = false;
+            return;
+        }
+        reason = errno;
+    }
+    throw_system_error(kSave, path_, reason);
+}
+
+void ReplacingFile::remove_temporary_name() noexcept {
+    if (!temporary_name_.empty() && folder_.is_open()) {
+        system_calls().unlinkat(folder_.get(), temporary_name_.c_str(), 0);
+        temporary_name_.clear();
+    }
+}
+
+}  // namespace carving
