@@ -143,7 +143,7 @@ void BM_One(benchmark::State& state) {
     };
     carving::cut_piece(request);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(carving::cut_piece(request));
+        benchmark::DoNotOptimize(carving::cut_piece(request).bytes_copied);
     }
     count_bytes(state, state.range(0));
 }

@@ -30,6 +30,20 @@ const char* accepted_name(AcceptedFiles accepted) {
                 accepted_name(accepted));
 }
 
+// An open that failed may have met something that cannot be opened so, as a
+// socket (ENXIO), a link that is not followed (ELOOP) or a directory for
+// writing (EISDIR): say what is there rather than the bare reason.
+[[noreturn]] void refuse_failed_open(std::string_view action, const std::string& path, int reason,
+                                     AcceptedFiles accepted, bool follows_links) {
+    struct stat info {};
+    const int found = follows_links ? system_calls().stat(path.c_str(), &info)
+                                    : system_calls().lstat(path.c_str(), &info);
+    if (found == 0 && !is_accepted(info.st_mode, accepted)) {
+        refuse_type(action, path, info.st_mode, accepted);
+    }
+    throw_system_error(action, path, reason);
+}
+
 struct stat status_of(const FileDescriptor& file, std::string_view action) {
     struct stat info {};
     if (system_calls().fstat(file.get(), &info) != 0) {
@@ -75,7 +89,7 @@ FileDescriptor FileDescriptor::open_for_reading(const std::string& path, Accepte
     const int fd =
         system_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
     if (fd < 0) {
-        throw_system_error(kAction, path, errno);
+        refuse_failed_open(kAction, path, errno, accepted, true);
     }
     FileDescriptor file(fd, path);
     const mode_t mode = status_of(file, kAction).st_mode;
@@ -92,14 +106,7 @@ FileDescriptor FileDescriptor::open_for_overwriting(const std::string& path) {
     const int fd = system_calls().open(
         path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
-        // A link at the path fails with ELOOP, a FIFO without a reader or a
-        // socket with ENXIO, a directory with EISDIR: say what is there.
-        const int reason = errno;
-        struct stat info {};
-        if (system_calls().lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            refuse_type(kAction, path, info.st_mode, AcceptedFiles::regular_files);
-        }
-        throw_system_error(kAction, path, reason);
+        refuse_failed_open(kAction, path, errno, AcceptedFiles::regular_files, false);
     }
     // The file was either there already or made just now; one made just now
     // is a regular file, so a refusal below never leaves a new file behind.

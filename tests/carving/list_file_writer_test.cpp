@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,63 @@ TEST(ListFileWriter, WhatItWritesReadsBackLineForLine) {
     EXPECT_EQ(test_files::read_file(path), document);
     EXPECT_EQ(lines_of(read_list_file(path)), kAwkwardLines);
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"}) << "a temporary file is left";
+}
+
+TEST(ListFileWriter, StreamsTheSameDocumentLineByLine) {
+    // Long enough to fill the writer's block several times over.
+    PositionList list;
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    {
+        ListFileWriter writer(path);
+        for (std::int64_t i = 0; i < 300'000; ++i) {
+            const std::int64_t position = i * 7919 - 1'000'000;
+            if (i % 1000 == 1) {
+                const std::string& line =
+                    kAwkwardLines[static_cast<std::size_t>(i / 1000) % kAwkwardLines.size()];
+                writer.append_line(line);
+                list.append(line);
+            } else {
+                writer.append_number(position);
+                list.append_number(position);
+            }
+        }
+        writer.append_number(std::numeric_limits<std::int64_t>::min());
+        list.append_number(std::numeric_limits<std::int64_t>::min());
+        writer.commit();
+    }
+    EXPECT_EQ(test_files::read_file(path), render_list_rtf(list));
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+}
+
+TEST(ListFileWriter, WithoutCommitTheOldListStays) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    write_file(path, "an older list\r\n");
+    {
+        ListFileWriter writer(path);
+        writer.append_number(100);
+    }
+    EXPECT_EQ(test_files::read_file(path), "an older list\r\n");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+}
+
+TEST(ListFileWriter, NeverReplacesTheDataFile) {
+    ScratchDirectory scratch;
+    const std::string data = scratch.path("data.bin");
+    write_file(data, "RIFF....WAVE");
+    std::filesystem::create_hard_link(data, scratch.path("hard.bin"));
+    std::filesystem::create_symlink("data.bin", scratch.path("soft.rtf"));
+    for (const char* name : {"data.bin", "hard.bin", "soft.rtf", "./data.bin"}) {
+        SCOPED_TRACE(name);
+        const std::string target = scratch.path(name);
+        EXPECT_EQ(error_message_of([&] {
+                      write_list_file(target, list_of({"0", "12"}), data);
+                  }),
+                  "Cannot save '" + target + "': it is the data file '" + data + "'");
+    }
+    EXPECT_EQ(test_files::read_file(data), "RIFF....WAVE");
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"data.bin", "hard.bin", "soft.rtf"}));
 }
 
 TEST(ListFileWriter, PandocReadsTheSameLines) {

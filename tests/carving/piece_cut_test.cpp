@@ -12,14 +12,21 @@
 #include <vector>
 
 #include "carving/error.h"
+#include "carving/system_calls.h"
+#include "faulty_system_calls.h"
 #include "list_file_test_support.h"
+#include "loop_device.h"
+#include "special_files.h"
 #include "test_files.h"
 
 namespace carving {
 namespace {
 
 using test_support::error_message_of;
+using test_support::FaultySystemCalls;
 using test_support::list_of;
+using test_support::make_special_file;
+using test_support::SpecialFile;
 
 namespace fs = std::filesystem;
 
@@ -166,22 +173,143 @@ TEST_F(PieceCutTest, RefusesToCutIntoTheDataFileHoweverSpelled) {
     }
 }
 
-TEST_F(PieceCutTest, FileThatCannotBeOpenedEndsBeforeAPieceIsCreated) {
-    fs::create_directory(dir / "folder");
-    struct Case {
-        fs::path data_file;
-        const char* reason;
-    };
-    for (const Case& c :
-         {Case{dir / "missing.bin", "No such file or directory"},
-          Case{dir / "folder", "it is a directory, not a regular file or a block device"}}) {
-        SCOPED_TRACE(c.data_file);
-        PieceRequest piece = request("0", "10");
-        piece.data_file = c.data_file.string();
-        EXPECT_EQ(error_of(piece), "Cannot open '" + c.data_file.string() + "': " + c.reason);
+struct SpecialFileCase {
+    const char* name;
+    SpecialFile kind;
+    const char* what;  // what the message says the file is
+    friend void PrintTo(const SpecialFileCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const auto kNotRegularFiles = ::testing::Values(
+    SpecialFileCase{"Fifo", SpecialFile::fifo, "a FIFO"},
+    SpecialFileCase{"Socket", SpecialFile::socket, "a socket"},
+    SpecialFileCase{"Directory", SpecialFile::directory, "a directory"},
+    SpecialFileCase{"CharacterDevice", SpecialFile::character_device, "a character device"});
+
+class PieceCutSpecialFile : public PieceCutTest,
+                            public ::testing::WithParamInterface<SpecialFileCase> {};
+
+// None of these may block, and a FIFO without a writer would block an open
+// that waits for one.
+TEST_P(PieceCutSpecialFile, AsTheDataFileIsRefusedBeforeAPieceIsCreated) {
+    const SpecialFileCase& c = GetParam();
+    const fs::path special = dir / "special";
+    if (!make_special_file(c.kind, special)) {
+        GTEST_SKIP() << "cannot make " << c.what << " here (devices need root)";
     }
-    EXPECT_EQ(files(), (std::vector<std::string>{"data.bin", "folder"}));
+    PieceRequest piece = request("0", "10");
+    piece.data_file = special.string();
+    EXPECT_EQ(error_of(piece), "Cannot open '" + special.string() + "': it is " + c.what +
+                                   ", not a regular file or a block device");
+    EXPECT_EQ(files(), (std::vector<std::string>{"data.bin", "special"}));
 }
+
+TEST_P(PieceCutSpecialFile, AtThePiecePathIsRefusedAndNothingIsWritten) {
+    const SpecialFileCase& c = GetParam();
+    const PieceRequest piece = request("0", "10");
+    if (!make_special_file(c.kind, piece_path(piece))) {
+        GTEST_SKIP() << "cannot make " << c.what << " here (devices need root)";
+    }
+    EXPECT_EQ(error_of(piece), "Cannot create '" + piece_path(piece) + "': it is " + c.what +
+                                   ", not a regular file");
+    EXPECT_EQ(files(), (std::vector<std::string>{"0.wav", "data.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PieceCutSpecialFile, kNotRegularFiles,
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PieceCutTest, ASymbolicLinkAtThePiecePathIsNotFollowed) {
+    fs::create_directory(dir / "out");
+    write_file(dir / "victim", "notes");
+    for (const char* target : {"../victim", "../nowhere"}) {
+        SCOPED_TRACE(target);
+        PieceRequest piece = request("0", "4");
+        piece.prefix = (dir / "out" / "").string();
+        fs::create_symlink(target, piece_path(piece));
+        EXPECT_EQ(error_of(piece), "Cannot create '" + piece_path(piece) +
+                                       "': it is a symbolic link, not a regular file");
+        EXPECT_EQ(fs::read_symlink(piece_path(piece)), target);
+        fs::remove(piece_path(piece));
+    }
+    EXPECT_EQ(read_file(dir / "victim"), "notes");
+    EXPECT_EQ(files(), (std::vector<std::string>{"data.bin", "out", "victim"}));
+}
+
+TEST_F(PieceCutTest, FileThatCannotBeOpenedEndsBeforeAPieceIsCreated) {
+    const fs::path missing = dir / "missing.bin";
+    PieceRequest piece = request("0", "10");
+    piece.data_file = missing.string();
+    EXPECT_EQ(error_of(piece), "Cannot open '" + missing.string() + "': No such file or directory");
+    EXPECT_EQ(files(), std::vector<std::string>{"data.bin"});
+}
+
+TEST_F(PieceCutTest, RefusesToCutIntoTheListFile) {
+    write_file(dir / "0.wav", "0\n10\n");
+    fs::create_hard_link(dir / "0.wav", dir / "list.txt");
+    PieceRequest piece = request("0", "10");
+    piece.list_file = (dir / "list.txt").string();
+    EXPECT_EQ(error_of(piece), "Cannot cut into '" + piece_path(piece) +
+                                   "': it is the list file '" + piece.list_file + "' itself");
+    EXPECT_EQ(read_file(dir / "0.wav"), "0\n10\n");
+
+    piece.list_file = (dir / "missing.txt").string();  // no such file: nothing to keep
+    EXPECT_EQ(cut_piece(piece).bytes_copied, 10U);
+}
+
+TEST_F(PieceCutTest, CutsFromABlockDevice) {
+    // A loop device over a copy of the data padded to whole sectors.
+    std::string image = data;
+    image.resize((data.size() + 511) / 512 * 512, '\x5A');
+    write_file(dir / "image", image);
+    const test_files::LoopDevice device((dir / "image").string());
+    if (device.path().empty()) {
+        GTEST_SKIP() << device.reason();
+    }
+    PieceRequest piece = request("1000", "300000");
+    piece.data_file = device.path();
+    const PieceCut cut = cut_piece(piece);
+    EXPECT_EQ(cut.bytes_copied, image.size() - 1000);
+    EXPECT_EQ(read_file(piece_path(piece)), image.substr(1000));
+}
+
+// Faults the system may report part-way; the piece must hold exactly what was
+// copied, whichever way the copy goes (inside the kernel or through the buffer).
+struct FaultCase {
+    const char* name;
+    void (*set_up)(FaultySystemCalls&);
+    friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PieceCutFault : public PieceCutTest, public ::testing::WithParamInterface<FaultCase> {
+  protected:
+    FaultySystemCalls calls;
+    ReplacedSystemCalls replaced{calls};
+};
+
+TEST_P(PieceCutFault, ShortAndInterruptedCallsStillCopyEveryByte) {
+    GetParam().set_up(calls);
+    calls.most_per_read = 1000;
+    calls.interrupt = true;
+    const PieceCut cut = cut_piece(request("100", "150100"));
+    EXPECT_EQ(cut.bytes_copied, 150'000U);
+    EXPECT_EQ(read_file(piece_path(request("100", ""))), data.substr(100, 150'000));
+}
+
+TEST_P(PieceCutFault, FullDiskAtAGivenByteNamesThePieceAndKeepsWhatWasWritten) {
+    GetParam().set_up(calls);
+    calls.writes_end_at = 70'001;
+    const PieceRequest piece = request("7", "200000");
+    EXPECT_EQ(error_of(piece), "Cannot write '" + piece_path(piece) + "': No space left on device");
+    EXPECT_EQ(read_file(piece_path(piece)), data.substr(7, 70'001));
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, PieceCutFault,
+                         ::testing::Values(FaultCase{"InTheKernel", [](FaultySystemCalls&) {}},
+                                           FaultCase{"ThroughTheBuffer",
+                                                     [](FaultySystemCalls& c) {
+                                                         c.refuse_kernel_copy = true;
+                                                     }}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PieceCutTest, PieceThatCannotBeCreatedIsNamed) {
     PieceRequest piece = request("0", "10");

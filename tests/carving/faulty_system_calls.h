@@ -1,0 +1,123 @@
+#pragma once
+
+#include <errno.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "carving/system_calls.h"
+
+namespace carving::test_support {
+
+// The system's calls, except where a test asks for a fault. Install it with
+// ReplacedSystemCalls for the span of a test.
+class FaultySystemCalls : public SystemCalls {
+  public:
+    // Reads give at most this many bytes at a time.
+    std::size_t most_per_read = std::numeric_limits<std::size_t>::max();
+    // Every other read, write and kernel copy is interrupted (EINTR) first.
+    bool interrupt = false;
+    // Writes and kernel copies stop after this many bytes in all, failing
+    // from there on with write_failure.
+    std::optional<std::uint64_t> writes_end_at;
+    int write_failure = ENOSPC;
+    // The kernel will not copy between files (as between file systems).
+    bool refuse_kernel_copy = false;
+    // The file system makes no unnamed files.
+    bool refuse_unnamed_files = false;
+    // When not 0, these calls fail with it.
+    int fsync_failure = 0;
+    int rename_failure = 0;
+    int link_failure = 0;
+
+    std::uint64_t written = 0;
+
+    int openat(int directory, const char* path, int flags, mode_t mode) override {
+        if (refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
+            return fail(EOPNOTSUPP);
+        }
+        return SystemCalls::openat(directory, path, flags, mode);
+    }
+    ssize_t read(int fd, void* buffer, std::size_t size) override {
+        if (interrupted()) {
+            return fail(EINTR);
+        }
+        return SystemCalls::read(fd, buffer, std::min(size, most_per_read));
+    }
+    ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) override {
+        if (interrupted()) {
+            return fail(EINTR);
+        }
+        return SystemCalls::pread(fd, buffer, std::min(size, most_per_read), offset);
+    }
+    ssize_t write(int fd, const void* bytes, std::size_t size) override {
+        if (interrupted()) {
+            return fail(EINTR);
+        }
+        size = writable(size);
+        if (size == 0) {
+            return fail(write_failure);
+        }
+        const ssize_t n = SystemCalls::write(fd, bytes, size);
+        written += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+        return n;
+    }
+    ssize_t copy_file_range(int in, off_t* in_offset, int out, off_t* out_offset,
+                            std::size_t size) override {
+        if (refuse_kernel_copy) {
+            return fail(EXDEV);
+        }
+        if (interrupted()) {
+            return fail(EINTR);
+        }
+        size = writable(std::min(size, most_per_read));
+        if (size == 0) {
+            return fail(write_failure);
+        }
+        const ssize_t n = SystemCalls::copy_file_range(in, in_offset, out, out_offset, size);
+        written += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+        return n;
+    }
+    int fsync(int fd) override {
+        return fsync_failure != 0 ? fail(fsync_failure) : SystemCalls::fsync(fd);
+    }
+    int renameat(int old_directory, const char* old_path, int new_directory,
+                 const char* new_path) override {
+        return rename_failure != 0
+                   ? fail(rename_failure)
+                   : SystemCalls::renameat(old_directory, old_path, new_directory, new_path);
+    }
+    int linkat(int old_directory, const char* old_path, int new_directory, const char* new_path,
+               int flags) override {
+        return link_failure != 0
+                   ? fail(link_failure)
+                   : SystemCalls::linkat(old_directory, old_path, new_directory, new_path, flags);
+    }
+
+  private:
+    static int fail(int reason) {
+        errno = reason;
+        return -1;
+    }
+    bool interrupted() {
+        if (!interrupt) {
+            return false;
+        }
+        interrupt_next_ = !interrupt_next_;
+        return interrupt_next_;
+    }
+    std::size_t writable(std::size_t size) const {
+        if (!writes_end_at) {
+            return size;
+        }
+        return static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, *writes_end_at - std::min(*writes_end_at, written)));
+    }
+
+    bool interrupt_next_ = false;
+};
+
+}  // namespace carving::test_support
