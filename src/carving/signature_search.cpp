@@ -1,7 +1,9 @@
 #include "carving/signature_search.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
 #include "carving/error.h"
 #include "carving/integer_text.h"
@@ -9,9 +11,26 @@
 #include "carving/mapping_fault_guard.h"
 
 namespace carving {
+namespace {
+
+// The largest offset whose position correction + offset is still an int64.
+// Offsets ascend, so comparing a batch's last offset with this one tells
+// whether every position of the batch is a plain sum.
+std::uint64_t last_offset_in_range(std::int64_t correction) {
+    // Modular: for a negative correction this is INT64_MAX + |correction|.
+    return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
+           static_cast<std::uint64_t>(correction);
+}
+
+Error position_out_of_range(std::int64_t correction, std::uint64_t offset) {
+    return Error("The position " + render_decimal(correction) + " + " + std::to_string(offset) +
+                 " lies outside the 64-bit range");
+}
+
+}  // namespace
 
 SearchOutcome search_file(const FileDescriptor& file, const Signature& signature,
-                          SearchObserver& observer) {
+                          std::int64_t correction, SearchObserver& observer) {
     const std::uint64_t size = file.size();
     observer.size_known(size);
     const auto mapping = MappedFile::try_map(file, size);
@@ -20,29 +39,38 @@ SearchOutcome search_file(const FileDescriptor& file, const Signature& signature
     }
     observer.scan_started();
     SignatureScanner scanner(mapping->bytes(), signature);
-    std::array<std::uint64_t, 4096> hits;
-    const auto next_hits = [&] {
+    const std::uint64_t last_in_range = last_offset_in_range(correction);
+    std::array<std::uint64_t, 4096> offsets;
+    std::array<std::int64_t, 4096> positions;
+    const auto next_offsets = [&] {
         try {
-            return scanner.next(hits);
+            return scanner.next(offsets);
         } catch (const MappingFault&) {
             throw Error("The file '" + file.path() + "' changed while it was being searched");
         }
     };
-    while (const std::size_t found = next_hits()) {
-        observer.found(std::span(hits).first(found));
+    while (const std::size_t found = next_offsets()) {
+        const auto batch = std::span(offsets).first(found);
+        const auto in_range =
+            batch.back() <= last_in_range
+                ? batch
+                : batch.first(static_cast<std::size_t>(
+                      std::upper_bound(batch.begin(), batch.end(), last_in_range) - batch.begin()));
+        // Two's complement: the modular sum is the position for every offset in range.
+        std::transform(
+            in_range.begin(), in_range.end(), positions.begin(),
+            [correction](std::uint64_t offset) {
+                return static_cast<std::int64_t>(offset + static_cast<std::uint64_t>(correction));
+            });
+        if (!in_range.empty()) {
+            observer.found(std::span(positions).first(in_range.size()), in_range.back());
+        }
+        if (in_range.size() < batch.size()) {
+            throw position_out_of_range(correction, batch[in_range.size()]);
+        }
     }
     observer.scan_finished(size);
     return SearchOutcome::completed;
-}
-
-std::int64_t corrected_position(std::int64_t correction, std::uint64_t offset) {
-    std::int64_t position = 0;
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
-        __builtin_add_overflow(correction, static_cast<std::int64_t>(offset), &position)) {
-        throw Error("The position " + render_decimal(correction) + " + " + std::to_string(offset) +
-                    " lies outside the 64-bit range");
-    }
-    return position;
 }
 
 }  // namespace carving

@@ -19,19 +19,16 @@ namespace {
 // the offset of the latest occurrence.
 class ListingSearch final : public carving::SearchObserver {
   public:
-    ListingSearch(carving::PositionList& lines, std::int64_t correction)
-        : lines_(lines), correction_(correction) {}
+    explicit ListingSearch(carving::PositionList& lines) : lines_(lines) {}
 
     void size_known(std::uint64_t size) override {
         size_ = size;
         progress_.set_maximum(size);
     }
     void scan_started() override { progress_.set_position(0); }
-    void found(std::span<const std::uint64_t> offsets) override {
-        for (const std::uint64_t offset : offsets) {
-            lines_.append_number(carving::corrected_position(correction_, offset));
-        }
-        progress_.set_position(offsets.back());
+    void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) override {
+        lines_.append_numbers(positions);
+        progress_.set_position(last_offset);
     }
     void scan_finished(std::uint64_t size) override {
         lines_.append_number(static_cast<std::int64_t>(size));
@@ -42,7 +39,6 @@ class ListingSearch final : public carving::SearchObserver {
 
   private:
     carving::PositionList& lines_;
-    std::int64_t correction_;
     std::uint64_t size_ = 0;
     TerminalProgress progress_;
 };
@@ -53,11 +49,11 @@ void run_find(const FindOptions& options) {
     const carving::Signature signature = signature_from_heading(options.heading);
     const std::int64_t correction = carving::parse_integer_text(options.correction);
     carving::PositionList lines;
-    ListingSearch search(lines, correction);
+    ListingSearch search(lines);
     // Unlike the window's Find, a file that cannot be opened is an error here.
     const auto file = carving::FileDescriptor::open_for_reading(
         options.data_file, carving::AcceptedFiles::regular_files_and_block_devices);
-    switch (carving::search_file(file, signature, search)) {
+    switch (carving::search_file(file, signature, correction, search)) {
         case carving::SearchOutcome::not_mapped:
             // Only an empty file has nothing to map; like the window's Find,
             // it adds no line at all.

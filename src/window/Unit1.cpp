@@ -324,7 +324,7 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
     // what lets millions of occurrences take well under a second.
     class WindowSearch final : public carving::SearchObserver {
       public:
-        WindowSearch(TForm1& form, std::int64_t correction) : form_(form), correction_(correction) {
+        explicit WindowSearch(TForm1& form) : form_(form) {
             form_.rows_.set_type(form_.Edit1->text().toStdString());
         }
         // Rows appended before a failure stay, and are shown.
@@ -334,18 +334,10 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
             form_.progress_.set_maximum(static_cast<std::int64_t>(size));
         }
         void scan_started() override { form_.set_status(QStringLiteral("Searches...")); }
-        void found(std::span<const std::uint64_t> offsets) override {
-            std::exception_ptr failure;
-            const std::span<const std::int64_t> positions = positions_of(offsets, failure);
-            if (!positions.empty()) {
-                form_.rows_.append(positions);
-                form_.progress_.set_position(
-                    static_cast<std::int64_t>(offsets[positions.size() - 1]));
-                form_.RichEdit1.append_numbers(positions);
-            }
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
+        void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) override {
+            form_.rows_.append(positions);
+            form_.progress_.set_position(static_cast<std::int64_t>(last_offset));
+            form_.RichEdit1.append_numbers(positions);
         }
         void scan_finished(std::uint64_t size) override {
             form_.RichEdit1.append_number(static_cast<std::int64_t>(size));
@@ -354,41 +346,8 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
         }
 
       private:
-        // The positions of the offsets, up to the first one out of range,
-        // whose error is left in `failure`.
-        std::span<const std::int64_t> positions_of(std::span<const std::uint64_t> offsets,
-                                                   std::exception_ptr& failure) {
-            positions_.resize(offsets.size());
-            if (offsets.empty()) {
-                return positions_;
-            }
-            try {
-                // The offsets ascend: when the last one's position is in
-                // range, so is every other one's, and each is a plain sum.
-                carving::corrected_position(correction_, offsets.back());
-                std::transform(offsets.begin(), offsets.end(), positions_.begin(),
-                               [this](std::uint64_t offset) {
-                                   return correction_ + static_cast<std::int64_t>(offset);
-                               });
-                return positions_;
-            } catch (const carving::Error&) {
-                // Some position is out of range: look for the first, below.
-            }
-            for (std::size_t k = 0; k < offsets.size(); ++k) {
-                try {
-                    positions_[k] = carving::corrected_position(correction_, offsets[k]);
-                } catch (const carving::Error&) {
-                    failure = std::current_exception();
-                    return std::span(positions_).first(k);
-                }
-            }
-            return positions_;
-        }
-
         TForm1& form_;
-        std::int64_t correction_;
-        std::vector<std::int64_t> positions_;  // of the batch at hand
-    } search(*this, correction);
+    } search(*this);
 
     carving::FileDescriptor file;
     try {
@@ -397,7 +356,7 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
     } catch (const carving::Error&) {
         return;  // a data file that cannot be opened ends Find quietly
     }
-    carving::search_file(file, signature, search);
+    carving::search_file(file, signature, correction, search);
 }
 
 // One. False when it refused to run because there is no current data file.

@@ -12,7 +12,6 @@
 #include "carving/file_descriptor.h"
 #include "carving/mapped_file.h"
 #include "carving/mapping_fault_guard.h"
-#include "carving/signature_search.h"
 #include "scratch_directory.h"
 
 namespace carving {
@@ -67,54 +66,6 @@ TEST(MappingFaultGuard, ReportsAFaultOnTheGuardedBytesAndRunsOnAfterwards) {
     // A second fault is caught too: the first left SIGBUS unblocked.
     EXPECT_FALSE(touch(mapped.lost_page()));
     EXPECT_TRUE(touch(mapped.first_page()));
-}
-
-// Records what a search reports; runs `after_first_batch` once, between two
-// batches, as if another program acted then.
-class RecordingObserver final : public SearchObserver {
-  public:
-    explicit RecordingObserver(std::function<void()> after_first_batch)
-        : after_first_batch_(std::move(after_first_batch)) {}
-
-    void size_known(std::uint64_t) override {}
-    void scan_started() override {}
-    void found(std::span<const std::uint64_t> offsets) override {
-        hits.insert(hits.end(), offsets.begin(), offsets.end());
-        if (auto action = std::exchange(after_first_batch_, nullptr)) {
-            action();
-        }
-    }
-    void scan_finished(std::uint64_t) override { finished = true; }
-
-    std::vector<std::uint64_t> hits;
-    bool finished = false;
-
-  private:
-    std::function<void()> after_first_batch_;
-};
-
-TEST(MappingFaultGuard, FileShrunkDuringASearchEndsItWithAnErrorAndKeepsEarlierHits) {
-    // "WAVE" at every fourth offset of 1 MiB: far more hits than one batch.
-    std::string data;
-    for (int i = 0; i < (1 << 18); ++i) {
-        data += "WAVE";
-    }
-    const TempFile file(data);
-    RecordingObserver observer([&] { file.shrink_to(0); });
-    try {
-        search_file(FileDescriptor::open_for_reading(file.path(), AcceptedFiles::regular_files),
-                    {std::byte{'W'}, std::byte{'A'}, std::byte{'V'}, std::byte{'E'}}, observer);
-        ADD_FAILURE() << "the search ran to its end on a file shrunk to nothing";
-    } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "The file '" + file.path() + "' changed while it was being searched");
-    }
-    EXPECT_FALSE(observer.finished);
-    ASSERT_FALSE(observer.hits.empty());
-    EXPECT_LT(observer.hits.size(), data.size() / 4);
-    for (std::size_t k = 0; k < observer.hits.size(); ++k) {
-        ASSERT_EQ(observer.hits[k], 4 * k);
-    }
 }
 
 // A SIGBUS that is not a fault on the guarded bytes must reach whatever

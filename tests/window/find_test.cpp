@@ -162,7 +162,8 @@ TEST_F(FindTest, PositionOutsideTheRangeEndsTheSearchKeepingEarlierHits) {
     form->Edit2->setText("9223372036854775800");
     find(write_file("data.bin", "..WAVEWAVE..WAVE"));
     ASSERT_EQ(dialogs.errors().size(), 1u);
-    EXPECT_TRUE(dialogs.errors()[0].text.contains("12")) << dialogs.errors()[0].text.toStdString();
+    EXPECT_EQ(dialogs.errors()[0].text,
+              "The position 9223372036854775800 + 12 lies outside the 64-bit range");
     EXPECT_EQ(table_rows(),
               (std::vector<Row>{{"WAVE", 9223372036854775802}, {"WAVE", 9223372036854775806}}));
     EXPECT_EQ(list_lines(),

@@ -15,7 +15,9 @@ class SearchObserver {
     virtual ~SearchObserver() = default;
     virtual void size_known(std::uint64_t size) = 0;
     virtual void scan_started() = 0;
-    virtual void found(std::span<const std::uint64_t> offsets) = 0;
+    // One batch of occurrences, ascending: each position is offset + correction;
+    // last_offset is the offset of the batch's last occurrence (progress).
+    virtual void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) = 0;
     virtual void scan_finished(std::uint64_t size) = 0;
 };
 
@@ -25,14 +27,12 @@ enum class SearchOutcome {
 };
 
 // Searches a whole open file, through one read-only mapping, for every offset
-// at which the signature stands. Opening is the caller's, who decides what a
-// file that cannot be opened means. Failures (the size, a fault in the
-// mapping) throw Error; what was reported before stays reported.
+// at which the signature stands, and reports each as the position
+// correction + offset. Opening is the caller's, who decides what a file that
+// cannot be opened means. Failures throw Error after the observer has had
+// every occurrence before them: the size, a fault in the mapping, and the
+// first occurrence whose position lies outside the 64-bit range.
 SearchOutcome search_file(const FileDescriptor& file, const Signature& signature,
-                          SearchObserver& observer);
-
-// The reported position of an occurrence: correction + offset, or an Error
-// when that leaves the 64-bit range.
-std::int64_t corrected_position(std::int64_t correction, std::uint64_t offset);
+                          std::int64_t correction, SearchObserver& observer);
 
 }  // namespace carving

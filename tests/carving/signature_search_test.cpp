@@ -1,0 +1,159 @@
+#include "carving/signature_search.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "carving/error.h"
+#include "scratch_directory.h"
+#include "test_files.h"
+
+namespace carving {
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+const Signature kWave{std::byte{'W'}, std::byte{'A'}, std::byte{'V'}, std::byte{'E'}};
+
+// Records what a search reports; runs `after_first_batch` once, between two
+// batches, as if another program acted then.
+class RecordingObserver final : public SearchObserver {
+  public:
+    explicit RecordingObserver(std::int64_t correction,
+                               std::function<void()> after_first_batch = {})
+        : correction_(correction), after_first_batch_(std::move(after_first_batch)) {}
+
+    void size_known(std::uint64_t) override {}
+    void scan_started() override {}
+    void found(std::span<const std::int64_t> batch, std::uint64_t last_offset) override {
+        EXPECT_FALSE(batch.empty()) << "an empty batch";
+        if (!batch.empty()) {
+            // The progress offset is the offset of the batch's last occurrence.
+            EXPECT_EQ(
+                static_cast<std::int64_t>(last_offset + static_cast<std::uint64_t>(correction_)),
+                batch.back());
+        }
+        positions.insert(positions.end(), batch.begin(), batch.end());
+        if (auto action = std::exchange(after_first_batch_, nullptr)) {
+            action();
+        }
+    }
+    void scan_finished(std::uint64_t) override { finished = true; }
+
+    std::vector<std::int64_t> positions;
+    bool finished = false;
+
+  private:
+    std::int64_t correction_;
+    std::function<void()> after_first_batch_;
+};
+
+class SearchTest : public ::testing::Test {
+  protected:
+    std::string write(const std::string& bytes) const {
+        const std::string path = scratch.path("data.bin");
+        test_files::write_file(path, bytes);
+        return path;
+    }
+
+    // The search's error message, or nothing when it completed.
+    static std::optional<std::string> search(const std::string& path, std::int64_t correction,
+                                             RecordingObserver& observer) {
+        try {
+            search_file(FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files), kWave,
+                        correction, observer);
+            return std::nullopt;
+        } catch (const Error& error) {
+            return error.what();
+        }
+    }
+
+    test_files::ScratchDirectory scratch;
+};
+
+struct CorrectionCase {
+    const char* name;
+    std::string data;
+    std::int64_t correction;
+    std::vector<std::int64_t> positions;
+    std::optional<std::string> error;
+};
+
+void PrintTo(const CorrectionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string waves(std::size_t count) {
+    std::string data;
+    for (std::size_t k = 0; k < count; ++k) {
+        data += "WAVE";
+    }
+    return data;
+}
+
+// first, first + 4, ... `count` positions.
+std::vector<std::int64_t> every_fourth(std::int64_t first, std::size_t count) {
+    std::vector<std::int64_t> positions;
+    for (std::size_t k = 0; k < count; ++k) {
+        positions.push_back(first + static_cast<std::int64_t>(4 * k));
+    }
+    return positions;
+}
+
+class Corrections : public SearchTest, public ::testing::WithParamInterface<CorrectionCase> {};
+
+// The positions up to the first one outside the 64-bit range are reported;
+// that one ends the search with an error naming the correction and offset.
+TEST_P(Corrections, ReportPositionsUpToTheFirstOutOfRange) {
+    const auto& c = GetParam();
+    RecordingObserver observer(c.correction);
+    EXPECT_EQ(search(write(c.data), c.correction, observer), c.error);
+    EXPECT_EQ(observer.positions, c.positions);
+    EXPECT_EQ(observer.finished, !c.error.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Corrections,
+    ::testing::Values(
+        CorrectionCase{"Negative", "RIFFWAVEfmt ", -8, {-4}, std::nullopt},
+        CorrectionCase{"MostNegative", "WAVE", kMin, {kMin}, std::nullopt},
+        CorrectionCase{"LastPositionInRange", "..WAVE", kMax - 2, {kMax}, std::nullopt},
+        CorrectionCase{"OutOfRangeInTheMiddle",
+                       "..WAVEWAVE..WAVE",
+                       kMax - 5,
+                       {kMax - 3},
+                       "The position 9223372036854775802 + 6 lies outside the 64-bit range"},
+        CorrectionCase{"OutOfRangeAtTheFirst",
+                       ".WAVE",
+                       kMax,
+                       {},
+                       "The position 9223372036854775807 + 1 lies outside the 64-bit range"},
+        // Offsets 0, 4, ..., 40,000 in batches of 4,096: the first out of
+        // range lies in the third batch, the earlier batches are whole.
+        CorrectionCase{"OutOfRangeInALaterBatch", waves(10000), kMax - 35000,
+                       every_fourth(kMax - 35000, 8751),
+                       "The position 9223372036854740807 + 35004 lies outside the 64-bit range"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SearchTest, FileShrunkDuringTheSearchEndsItWithAnErrorAndKeepsEarlierHits) {
+    // "WAVE" at every fourth offset of 1 MiB: far more hits than one batch.
+    const std::string data = waves(1 << 18);
+    const std::string path = write(data);
+    RecordingObserver observer(0, [&] { ASSERT_EQ(::truncate(path.c_str(), 0), 0); });
+    EXPECT_EQ(search(path, 0, observer),
+              "The file '" + path + "' changed while it was being searched");
+    EXPECT_FALSE(observer.finished);
+    ASSERT_FALSE(observer.positions.empty());
+    EXPECT_LT(observer.positions.size(), data.size() / 4);
+    for (std::size_t k = 0; k < observer.positions.size(); ++k) {
+        ASSERT_EQ(observer.positions[k], static_cast<std::int64_t>(4 * k));
+    }
+}
+
+}  // namespace
+}  // namespace carving
