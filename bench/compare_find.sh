@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times nareznik-cli's find beside what a person would use instead, on the
-# same files in one run, each as a ratio to reading every byte of the file.
+# same files in one run, as whole commands: each as a ratio to reading every
+# byte of the file with cat, and to mapping it and adding up every byte
+# (build/bench/map_sum, what find's own mapping and scan cannot beat).
 # Run after ./test (or any build into build/); installs ripgrep if missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +10,7 @@ source scripts/packages.sh
 
 scripts/ensure-packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ripgrep grep coreutils
 cmake -S . -B build -DNAREZNIK_BENCH=ON >/dev/null
-cmake --build build --target nareznik-cli make_bench_data -j"$(nproc)" >/dev/null
+cmake --build build --target nareznik-cli make_bench_data map_sum -j"$(nproc)" >/dev/null
 cli=build/src/cli/nareznik-cli
 
 data=$(mktemp -d)
@@ -30,38 +32,65 @@ best_of_three() {
 }
 
 read_all() { cat "$1" >/dev/null; }
-ours() { "$cli" find "$1" --heading WAVE --correction 0 | wc -l; }
-ripgrep() { rg -a --count-matches -F WAVE "$1" || true; }
-gnu_grep() { LC_ALL=C grep -obUaF WAVE "$1" | wc -l; }
+map_sum() { build/bench/map_sum "$1" >/dev/null; }
+# Every line to /dev/null, as a script that keeps them would pay for them;
+# the count comes from a second, untimed run.
+ours() { "$cli" find "$1" --heading "$signature" --correction 0 >/dev/null; }
+ripgrep() { rg -a --count-matches -F "$signature" "$1" >/dev/null || true; }
+gnu_grep() { LC_ALL=C grep -obUaF "$signature" "$1" >/dev/null || true; }
+count_ours() { "$cli" find "$1" --heading "$signature" --correction 0 | wc -l; }
 
 status=0
-for kind in sparse wave; do
+# Prints one row: label, seconds, the two ratios.
+row() {
+    printf '%-34s %9.3f %8.2f %8.2f\n' "$1" "$2" "$(awk "BEGIN { print $2 / $base }")" \
+        "$(awk "BEGIN { print $2 / $mapped }")"
+}
+check() {  # what, figure, limit
+    if awk "BEGIN { exit !($2 <= $3) }"; then
+        printf '  %s: %.3f, target ≤ %s: met\n' "$1" "$2" "$3"
+    else
+        printf '  %s: %.3f, target ≤ %s: NOT MET\n' "$1" "$2" "$3"
+        status=1
+    fi
+}
+
+for kind in sparse wave dense; do
     file=$data/$kind.bin
-    expected=$(build/bench/make_bench_data "$kind" "$file")
+    if [ "$kind" = dense ]; then
+        signature=AAAA
+        head -c $((64 << 20)) /dev/zero | tr '\0' A >"$file"
+        expected=$(($(stat -c %s "$file") - 3))
+    else
+        signature=WAVE
+        expected=$(build/bench/make_bench_data "$kind" "$file")
+    fi
     cat "$file" >/dev/null  # warm the page cache
+    hits=$(($(count_ours "$file") - 1))  # the last line is the file's size
+    [ "$hits" = "$expected" ] || { echo "WRONG hit count: $hits, not $expected" >&2; status=1; }
     base=$(best_of_three read_all "$file")
-    printf '\n%s: %s bytes, %s occurrences of WAVE (overlapping ones included)\n' \
-        "$kind" "$(stat -c %s "$file")" "$expected"
-    printf '%-34s %9s %8s %10s\n' command seconds ratio hits
-    printf '%-34s %9.3f %8.2f %10s\n' "cat FILE > /dev/null" "$base" 1 -
-    for tool in ours ripgrep gnu_grep; do
-        seconds=$(best_of_three "$tool" "$file")
-        hits=$(tr -d ' ' <"$data/out")
-        case $tool in
-            ours)
-                hits=$((hits - 1))  # the last line is the file's size
-                label="nareznik-cli find"
-                [ "$hits" = "$expected" ] || { echo "WRONG hit count: $hits" >&2; status=1; }
-                ;;
-            ripgrep) label="rg -a --count-matches -F WAVE *" ;;
-            gnu_grep) label="grep -obUaF WAVE | wc -l *" ;;
-        esac
-        printf '%-34s %9.3f %8.2f %10s\n' "$label" "$seconds" \
-            "$(awk "BEGIN { print $seconds / $base }")" "$hits"
-    done
+    mapped=$(best_of_three map_sum "$file")
+    printf '\n%s: %s bytes, %s occurrences of %s (overlapping ones included)\n' \
+        "$kind" "$(stat -c %s "$file")" "$expected" "$signature"
+    printf '%-34s %9s %8s %8s\n' "command (output to /dev/null)" seconds "× cat" "× map"
+    row "cat FILE" "$base"
+    row "map_sum FILE" "$mapped"
+    ours_seconds=$(best_of_three ours "$file")
+    row "nareznik-cli find" "$ours_seconds"
+    rg_seconds=$(best_of_three ripgrep "$file")
+    row "rg -a --count-matches -F $signature *" "$rg_seconds"
+    grep_seconds=$(best_of_three gnu_grep "$file")
+    row "grep -obUaF $signature *" "$grep_seconds"
+    case $kind in
+        wave) check "find / map_sum" "$(awk "BEGIN { print $ours_seconds / $mapped }")" 2.5 ;;
+        dense)
+            check "find, seconds" "$ours_seconds" 1.0
+            check "find / grep" "$(awk "BEGIN { print $ours_seconds / $grep_seconds }")" 0.15
+            ;;
+    esac
     rm -f "$file"
 done
-printf '\n* ripgrep and grep count non-overlapping matches only. WAVE cannot overlap\n'
-printf '  itself, so here their counts agree with ours; for a signature such as AAAA\n'
-printf '  they would report fewer hits than there are offsets where it stands.\n'
+printf '\n* ripgrep and grep report non-overlapping matches only. WAVE cannot overlap\n'
+printf '  itself, so there their matches are ours; of AAAA in the dense file they\n'
+printf '  report a quarter of the offsets where it stands.\n'
 exit $status

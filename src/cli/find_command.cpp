@@ -1,72 +1,169 @@
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "carving/error.h"
 #include "carving/file_descriptor.h"
-#include "carving/integer_text.h"
 #include "carving/list_file_writer.h"
 #include "carving/position_list.h"
 #include "carving/signature_search.h"
 #include "commands.h"
-#include "heading.h"
+#include "record_format.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
 
 namespace command_line {
 namespace {
 
-// Collects the lines as the window's Find appends them, moving the bar to
-// the offset of the latest occurrence.
-class ListingSearch final : public carving::SearchObserver {
-  public:
-    explicit ListingSearch(carving::PositionList& lines) : lines_(lines) {}
+constexpr std::size_t kLongestNumber = 20;  // "-9223372036854775808"
+// {"kind":"found","offset":N,"position":N} and a line break
+constexpr std::size_t kLongestRecord = 40 + 2 * kLongestNumber;
 
-    void size_known(std::uint64_t size) override {
-        size_ = size;
-        progress_.set_maximum(size);
+char* put(char* at, std::string_view text) {
+    return text.copy(at, text.size()) + at;
+}
+
+char* put_number(char* at, std::int64_t value) {
+    return std::to_chars(at, at + kLongestNumber, value).ptr;
+}
+
+// One record per list line, as the line is found, at most kLongestRecord
+// bytes: the occurrence's offset and its position, or for the last line the
+// file's size twice.
+template <RecordFormat format>
+char* put_record(char* at, std::string_view kind, std::uint64_t offset, std::int64_t position) {
+    if constexpr (format == RecordFormat::lines) {
+        at = put_number(at, position);
+    } else if constexpr (format == RecordFormat::tsv) {
+        at = put(at, kind);
+        *at++ = '\t';
+        at = put_number(at, static_cast<std::int64_t>(offset));
+        *at++ = '\t';
+        at = put_number(at, position);
+    } else {
+        at = put(at, "{\"kind\":\"");
+        at = put(at, kind);
+        at = put(at, "\",\"offset\":");
+        at = put_number(at, static_cast<std::int64_t>(offset));
+        at = put(at, ",\"position\":");
+        at = put_number(at, position);
+        *at++ = '}';
     }
-    void scan_started() override { progress_.set_position(0); }
+    *at++ = '\n';
+    return at;
+}
+
+// Streams what a search finds to standard output and, when asked, into a
+// list file, keeping nothing: memory stays flat in the number of hits.
+class StreamingSearch final : public carving::SearchObserver {
+  public:
+    StreamingSearch(const FindOptions& options, carving::ListFileWriter* list)
+        : options_(options), list_(list) {}
+
+    void size_known(std::uint64_t size) override { progress_.set_maximum(size); }
+    void scan_started() override {
+        if (options_.format == RecordFormat::tsv) {
+            out_.append("kind\toffset\tposition\n");
+        }
+    }
     void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) override {
-        lines_.append_numbers(positions);
-        progress_.set_position(last_offset);
+        switch (options_.format) {
+            case RecordFormat::lines:
+                append_found<RecordFormat::lines>(positions);
+                break;
+            case RecordFormat::tsv:
+                append_found<RecordFormat::tsv>(positions);
+                break;
+            case RecordFormat::jsonl:
+                append_found<RecordFormat::jsonl>(positions);
+                break;
+        }
+        if (list_ != nullptr) {
+            for (const std::int64_t position : positions) {
+                list_->append_number(position);
+            }
+        }
+        if (out_.interactive()) {
+            progress_.erase();
+            out_.flush();
+        }
+        progress_.set_position(last_offset, last_offset);
     }
     void scan_finished(std::uint64_t size) override {
-        lines_.append_number(static_cast<std::int64_t>(size));
         progress_.erase();
+        const auto size_line = static_cast<std::int64_t>(size);
+        char* at = out_.room(kLongestRecord);
+        switch (options_.format) {
+            case RecordFormat::lines:
+                at = put_record<RecordFormat::lines>(at, {}, size, size_line);
+                break;
+            case RecordFormat::tsv:
+                at = put_record<RecordFormat::tsv>(at, "size", size, size_line);
+                break;
+            case RecordFormat::jsonl:
+                at = put_record<RecordFormat::jsonl>(at, "size", size, size_line);
+                break;
+        }
+        out_.commit(at);
+        if (list_ != nullptr) {
+            list_->append_number(size_line);
+        }
     }
 
-    std::uint64_t size() const noexcept { return size_; }
-
   private:
-    carving::PositionList& lines_;
-    std::uint64_t size_ = 0;
+    template <RecordFormat format>
+    void append_found(std::span<const std::int64_t> positions) {
+        constexpr std::size_t kRecordsAtOnce = StandardOutput::kCapacity / kLongestRecord;
+        while (!positions.empty()) {
+            const auto part = positions.first(std::min(positions.size(), kRecordsAtOnce));
+            char* at = out_.room(part.size() * kLongestRecord);
+            for (const std::int64_t position : part) {
+                // The search made the position from the offset without
+                // overflow, so the difference is the offset again, in two's
+                // complement.
+                const std::uint64_t offset = static_cast<std::uint64_t>(position) -
+                                             static_cast<std::uint64_t>(options_.correction);
+                at = put_record<format>(at, "found", offset, position);
+            }
+            out_.commit(at);
+            positions = positions.subspan(part.size());
+        }
+    }
+
+    const FindOptions& options_;
+    carving::ListFileWriter* list_;
+    StandardOutput& out_ = StandardOutput::get();
     TerminalProgress progress_;
 };
 
 }  // namespace
 
 void run_find(const FindOptions& options) {
-    const carving::Signature signature = signature_from_heading(options.heading);
-    const std::int64_t correction = carving::parse_integer_text(options.correction);
-    carving::PositionList lines;
-    ListingSearch search(lines);
     // Unlike the window's Find, a file that cannot be opened is an error here.
     const auto file = carving::FileDescriptor::open_for_reading(
         options.data_file, carving::AcceptedFiles::regular_files_and_block_devices);
-    switch (carving::search_file(file, signature, correction, search)) {
+    // The list file is refused, when it is the data file, before a byte is written.
+    std::optional<carving::ListFileWriter> list;
+    if (!options.list_file.empty()) {
+        list.emplace(options.list_file, options.data_file);
+    }
+    StreamingSearch search(options, list ? &*list : nullptr);
+    switch (carving::search_file(file, options.signature, options.correction, search)) {
         case carving::SearchOutcome::not_mapped:
             // Only an empty file has nothing to map; like the window's Find,
             // it adds no line at all.
-            if (search.size() != 0) {
+            if (file.size() != 0) {
                 throw carving::Error("Cannot map '" + options.data_file + "' for reading");
             }
             break;
         case carving::SearchOutcome::completed:
             break;
     }
-    print_lines(lines);
-    if (!options.list_file.empty()) {
-        carving::write_list_file(options.list_file, lines, options.data_file);
+    if (list) {
+        list->commit();
     }
 }
 

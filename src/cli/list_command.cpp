@@ -7,7 +7,9 @@ namespace command_line {
 
 void run_list(const std::string& list_file) {
     const carving::PositionList list = carving::read_list_file(list_file);
-    print_lines(list);
+    for (std::size_t i = 0; i < list.count(); ++i) {
+        print_line(list.line(i));
+    }
 }
 
 }  // namespace command_line

@@ -5,14 +5,15 @@
 #pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CLI/CLI.hpp>
 #pragma GCC diagnostic pop
-#include <cstdio>
+#include <unistd.h>
+
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "carving/error.h"
-#include "carving/integer_text.h"
 #include "commands.h"
-#include "heading.h"
+#include "option_values.h"
 #include "standard_output.h"
 
 namespace {
@@ -21,23 +22,19 @@ constexpr int kSuccess = 0;
 constexpr int kFailedCommand = 1;
 constexpr int kBadUsage = 2;
 
-// CLI11 checks: an empty text accepts the value, any other is the reason.
-template <typename Read>
-std::string refusal_of(Read&& read) {
-    try {
-        read();
-        return {};
-    } catch (const carving::Error& failure) {
-        return failure.what();
-    }
-}
-
-std::string heading_refusal(const std::string& heading) {
-    return refusal_of([&] { command_line::signature_from_heading(heading); });
-}
-
-std::string integer_text_refusal(const std::string& text) {
-    return refusal_of([&] { carving::parse_integer_text(text); });
+// A CLI11 check that reads the option's text into its value, so that each
+// text is read once: an empty result accepts the text, any other is the
+// reason, which CLI11 prints after the option's name (exit 2).
+template <typename Value, typename Read>
+std::function<std::string(const std::string&)> read_into(Value& value, Read read) {
+    return [&value, read](const std::string& text) -> std::string {
+        try {
+            value = read(text);
+            return {};
+        } catch (const carving::Error& failure) {
+            return failure.what();
+        }
+    };
 }
 
 // A command that works on a data file, named by its first positional argument.
@@ -58,6 +55,30 @@ void add_cut_options(CLI::App& command, command_line::CutOptions& options) {
         ->capture_default_str();
 }
 
+void add_format_option(CLI::App& command, command_line::RecordFormat& format,
+                       const char* description) {
+    command.add_option("--format")
+        ->description(description)
+        ->type_name("lines|tsv|jsonl")
+        ->check(read_into(format, command_line::read_format))
+        ->default_val("lines");
+}
+
+// For find and all.
+constexpr const char* kRecordsAndProgress =
+    "With --format tsv: a header row, then one row a record; a backslash, tab, line feed or "
+    "carriage return in a field is written \\\\, \\t, \\n, \\r.\n"
+    "With --format jsonl: one JSON object a line. Each byte of a path that is not part of valid "
+    "UTF-8 is written as \\udcXX (XX the byte in hex), which Python's "
+    "bytes.decode('utf-8', 'surrogateescape') also gives, so the exact path can be recovered.\n"
+    "On a terminal whose TERM is not 'dumb', the progress, bytes per second and time left show "
+    "on standard error.";
+
+void write_to_standard_error(const std::string& text) {
+    // Nothing is left to do when even this fails.
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,30 +87,38 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "nareznik-cli " NAREZNIK_VERSION);
     app.require_subcommand(1);
     app.footer(
-        "Addresses and the correction are integer texts: decimal, or hexadecimal after $, x "
-        "or 0x (at most eight digits, read as a 32-bit pattern).\n"
+        "Addresses, the correction and --max-size are integer texts: decimal, or hexadecimal "
+        "after $, x or 0x (at most eight digits, read as a 32-bit pattern).\n"
         "A piece is named <prefix><Adress 1 as typed><ext>; an existing file of that name is "
         "overwritten.\n"
-        "Exit status: 0 on success, 1 when a command fails, 2 on bad usage.");
+        "Exit status: 0 on success, 1 when a command fails, 2 on bad usage (an error naming the "
+        "option and its text; nothing is written).");
 
     command_line::FindOptions find;
     CLI::App* find_command = add_data_file_command(
         app, "find",
-        "Print the position list a Find adds: correction + offset for each occurrence of the "
-        "heading, then the file's size.",
-        find.data_file, "the data file to search");
-    find_command
-        ->add_option("--heading", find.heading,
-                     "its first four characters, in Windows-1251, are the signature")
-        ->capture_default_str()
-        ->check(heading_refusal);
-    find_command->add_option("--correction", find.correction, "added to every offset found")
-        ->capture_default_str()
-        ->check(integer_text_refusal);
-    find_command->add_option("--list", find.list_file, "also write the lines to this list file");
+        "Print the position list a Find adds, as it is found: correction + offset for each "
+        "occurrence of the heading, then the file's size.",
+        find.data_file, "the data file to search (a regular file or a block device)");
+    find_command->add_option("--heading")
+        ->description("its first four characters, in Windows-1251, are the signature")
+        ->check(read_into(find.signature, command_line::read_heading))
+        ->default_val("WAVE");
+    find_command->add_option("--correction")
+        ->description("added to every offset found")
+        ->check(read_into(find.correction, command_line::read_integer))
+        ->default_val("-8");
+    find_command->add_option("--list", find.list_file,
+                             "also write the lines to this list file (RTF), replacing it only "
+                             "when the search is complete; never the data file itself");
+    add_format_option(*find_command, find.format,
+                      "lines: the list lines; tsv: kind, offset, position; jsonl: objects "
+                      "{\"kind\",\"offset\",\"position\"}, kind \"found\" for an occurrence and "
+                      "\"size\" for the last line");
     find_command->footer(
-        "A data file that cannot be opened is an error naming it (exit 1); the window's Find "
-        "ends silently instead.");
+        std::string("A data file that cannot be opened is an error naming it (exit 1); the "
+                    "window's Find ends silently instead.\n") +
+        kRecordsAndProgress);
 
     command_line::CutOptions one;
     std::string start_text;
@@ -102,15 +131,42 @@ int main(int argc, char** argv) {
     one_command->add_option("A2", end_text, "Adress 2, the byte after the last")->required();
     add_cut_options(*one_command, one);
 
-    command_line::CutOptions all;
-    std::string all_list;
+    command_line::AllOptions all;
     CLI::App* all_command = add_data_file_command(
         app, "all",
         "Cut one piece from each line of a list file up to the next line; the first failing "
         "piece ends the batch, and the pieces before it stay.",
-        all.data_file, "the data file to cut");
-    all_command->add_option("--list", all_list, "the list file of positions")->required();
-    add_cut_options(*all_command, all);
+        all.cut.data_file, "the data file to cut");
+    all_command
+        ->add_option("--list", all.list_file, "the list file of positions; no piece may replace it")
+        ->required();
+    add_cut_options(*all_command, all.cut);
+    all_command->add_option("--end")
+        ->description(
+            "next: a piece ends at the next line, as the window cuts; riff: a piece "
+            "that starts with a RIFF, RIFX, RF64 or BW64 header ends where the header "
+            "says, even past the next line (the next line still gets its piece), and "
+            "at the data file's end when the header says more (a warning); any other "
+            "piece ends at the next line, with a warning")
+        ->type_name("next|riff")
+        ->check(read_into(all.end, command_line::read_piece_end))
+        ->default_val("next");
+    all_command->add_option("--max-size")
+        ->description("a piece longer than this many bytes is cut at it, with a warning")
+        ->type_name("N")
+        ->check(read_into(all.max_size, command_line::read_size));
+    all_command->add_flag("--dry-run", all.dry_run,
+                          "print what would be cut (path, start, end, length, why it ends "
+                          "there) and write nothing; only the addresses are checked");
+    add_format_option(*all_command, all.format,
+                      "lines: '<path> ok!' (with --dry-run '<path> [start, end) N bytes, end: "
+                      "<reason>'); tsv and jsonl: path, start, end, length, end_reason (next, "
+                      "riff, file-end, max-size), result ('ok!', 'dry-run', or 'error' and the "
+                      "error; in tsv the error's text stands in the result)");
+    all_command->footer(
+        std::string("A piece that comes out shorter than its range (the data file ends first) "
+                    "is still 'ok!', with a warning on standard error.\n") +
+        kRecordsAndProgress);
 
     std::string shown_list;
     CLI::App* list_command =
@@ -124,22 +180,27 @@ int main(int argc, char** argv) {
         return app.exit(failure) == 0 ? kSuccess : kBadUsage;
     }
 
+    command_line::StandardOutput& out = command_line::StandardOutput::get();
     try {
         if (*find_command) {
             command_line::run_find(find);
         } else if (*one_command) {
             command_line::run_one(one, start_text, end_text);
         } else if (*all_command) {
-            command_line::run_all(all, all_list);
+            command_line::run_all(all);
         } else if (*list_command) {
             command_line::run_list(shown_list);
         }
-        command_line::flush_standard_output();
+        out.flush();
         return kSuccess;
     } catch (const std::exception& failure) {
         // What was printed before the failure comes out ahead of the report.
-        std::fflush(stdout);
-        std::fprintf(stderr, "nareznik-cli: %s\n", failure.what());
+        try {
+            out.flush();
+        } catch (const carving::Error&) {
+            // The failure being reported may be this very one.
+        }
+        write_to_standard_error(std::string("nareznik-cli: ") + failure.what() + "\n");
         return kFailedCommand;
     }
 }

@@ -1,7 +1,9 @@
 #include "standard_output.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,22 +11,44 @@
 
 namespace command_line {
 
-void print_line(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+StandardOutput& StandardOutput::get() {
+    static StandardOutput output;
+    return output;
 }
 
-void print_lines(const carving::PositionList& list) {
-    for (std::size_t i = 0; i < list.count(); ++i) {
-        print_line(list.line(i));
+StandardOutput::StandardOutput()
+    : buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)),
+      interactive_(::isatty(STDOUT_FILENO) == 1) {}
+
+void StandardOutput::append_long(std::string_view text) {
+    while (!text.empty()) {
+        if (used_ == kCapacity) {
+            flush();
+        }
+        const std::size_t part = std::min(text.size(), kCapacity - used_);
+        append(text.substr(0, part));
+        text.remove_prefix(part);
     }
 }
 
-void flush_standard_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        throw carving::Error(std::string("Cannot write to standard output: ") +
-                             std::strerror(errno));
+void StandardOutput::flush() {
+    std::size_t written = 0;
+    while (written < used_) {
+        const ssize_t n = ::write(STDOUT_FILENO, buffer_.get() + written, used_ - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // The reason is taken from this very call: a write that wrote
+            // nothing without an error is reported as a full device.
+            const int reason = n < 0 ? errno : ENOSPC;
+            used_ = 0;
+            throw carving::Error(std::string("Cannot write to standard output: ") +
+                                 std::strerror(reason));
+        }
+        written += static_cast<std::size_t>(n);
     }
+    used_ = 0;
 }
 
 }  // namespace command_line

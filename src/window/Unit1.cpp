@@ -23,6 +23,7 @@
 
 #include "carving/error.h"
 #include "carving/heading.h"
+#include "carving/initial_prefix.h"
 #include "carving/integer_text.h"
 #include "carving/list_file_reader.h"
 #include "carving/list_file_writer.h"
@@ -45,13 +46,8 @@ const QString kShortHeading = QStringLiteral("Заголовок должен с
 const QString kHeadingOutsideCodePage =
     QStringLiteral("Заголовок можно набрать только буквами кодовой страницы Windows-1251!");
 
-// On Windows the designed prefix is a drive's root; elsewhere that text names
-// no directory, so the pieces go to the working directory.
-#ifdef _WIN32
-const QString kInitialPrefix = QStringLiteral("c:\\");
-#else
-const QString kInitialPrefix = QStringLiteral("./");
-#endif
+const QString kInitialPrefix =
+    QString::fromUtf8(carving::kInitialPrefix.data(), carving::kInitialPrefix.size());
 
 // The client area under the menu, as designed.
 constexpr int kClientWidth = 482;

@@ -2,6 +2,7 @@
 // it prints, what it leaves on disk and its exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,12 @@ class CliTest : public ::testing::Test {
     // Runs the program with its standard output and error in files, so that
     // neither can fill a pipe and stall it.
     Outcome run(std::vector<std::string> arguments) const {
+        return run_to(path("stdout"), arguments);
+    }
+
+    // The same with standard output sent to `out` (which is read back when
+    // it is a file of the scratch directory).
+    Outcome run_to(const std::string& out, std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), NAREZNIK_CLI);
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
@@ -56,7 +63,7 @@ class CliTest : public ::testing::Test {
         }
         argv.push_back(nullptr);
 
-        const std::string out = path("stdout"), err = path("stderr");
+        const std::string err = path("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -74,9 +81,12 @@ class CliTest : public ::testing::Test {
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out),
-                        read_file(err)};
-        fs::remove(out);
+        const bool out_is_ours = out == path("stdout");
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                        out_is_ours ? read_file(out) : std::string(), read_file(err)};
+        if (out_is_ours) {
+            fs::remove(out);
+        }
         fs::remove(err);
         return outcome;
     }
@@ -198,6 +208,42 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
     }
 }
 
+TEST_F(CliTest, ABadOptionValueIsNamedWithItsTextAndNothingIsWritten) {
+    write_file(dir / "list.txt", "10\n46\n");
+    const std::vector<std::string> all = {"all",      path("data.bin"), "--list", path("list.txt"),
+                                          "--prefix", prefix()};
+    const auto with = [&](std::vector<std::string> arguments, const std::string& option,
+                          const std::string& value) {
+        arguments.push_back(option);
+        arguments.push_back(value);
+        return arguments;
+    };
+    const std::vector<std::string> find = {"find", path("data.bin"), "--list", path("found.rtf")};
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {with(find, "--heading", "WAV"), "--heading: 'WAV' has fewer than four characters"},
+        {with(find, "--heading", "WAVü"),
+         "--heading: 'WAVü' has a character outside Windows-1251 among its first four"},
+        {with(find, "--correction", "-8x"), "--correction: '-8x' is not a valid integer value"},
+        {with(find, "--format", "xml"), "--format: 'xml' is none of lines, tsv, jsonl"},
+        {with(all, "--format", "csv"), "--format: 'csv' is none of lines, tsv, jsonl"},
+        {with(all, "--end", "wave"), "--end: 'wave' is none of next, riff"},
+        {with(all, "--max-size", "1M"), "--max-size: '1M' is not a valid integer value"},
+        {with(all, "--max-size", "$FFFFFFFF"),
+         "--max-size: '$FFFFFFFF' is negative; a piece holds 0 bytes or more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome refused = run(c.arguments);
+        EXPECT_EQ(refused.exit_status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"data.bin", "list.txt"}));
+}
+
 TEST_F(CliTest, VersionAndHelpSucceed) {
     const Outcome version = run({"--version"});
     EXPECT_EQ(version.exit_status, 0);
@@ -205,6 +251,391 @@ TEST_F(CliTest, VersionAndHelpSucceed) {
     const Outcome help = run({"find", "--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_NE(help.out.find("ends silently"), std::string::npos) << help.out;
+
+    const struct {
+        const char* command;
+        std::vector<std::string> options;
+    } commands[] = {
+        {"find", {"--heading", "--correction", "--list", "--format", "lines|tsv|jsonl"}},
+        {"one", {"--prefix", "--ext"}},
+        {"all",
+         {"--list", "--prefix", "--ext", "--end", "next|riff", "--max-size", "--dry-run",
+          "--format", "surrogateescape"}},
+    };
+    for (const auto& c : commands) {
+        const Outcome shown = run({c.command, "--help"});
+        for (const std::string& option : c.options) {
+            EXPECT_NE(shown.out.find(option), std::string::npos) << c.command << " " << option;
+        }
+    }
+}
+
+TEST_F(CliTest, FindPrintsEachFormat) {
+    const std::string size = std::to_string(three_riffs().size());
+    const struct {
+        const char* format;
+        std::string out;
+    } cases[] = {
+        {"lines", kFoundLines},
+        {"tsv", "kind\toffset\tposition\nfound\t18\t10\nfound\t54\t46\nfound\t91\t83\nsize\t" +
+                    size + "\t" + size + "\n"},
+        {"jsonl",
+         "{\"kind\":\"found\",\"offset\":18,\"position\":10}\n"
+         "{\"kind\":\"found\",\"offset\":54,\"position\":46}\n"
+         "{\"kind\":\"found\",\"offset\":91,\"position\":83}\n"
+         "{\"kind\":\"size\",\"offset\":" +
+             size + ",\"position\":" + size + "}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Outcome found = run({"find", path("data.bin"), "--format", c.format});
+        EXPECT_EQ(found.exit_status, 0) << found.err;
+        EXPECT_EQ(found.out, c.out);
+    }
+}
+
+// Far more lines than one output buffer holds (1 MiB), so that lines cross
+// buffer boundaries and the list file streams through many blocks.
+TEST_F(CliTest, FindStreamsMillionsOfLinesToOutputAndList) {
+    constexpr std::size_t kSize = 3 << 20;
+    write_file(dir / "dense.bin", std::string(kSize, 'A'));
+    const Outcome found = run({"find", path("dense.bin"), "--heading", "AAAA", "--correction", "+5",
+                               "--list", path("dense.rtf")});
+    ASSERT_EQ(found.exit_status, 0) << found.err;
+    std::string expected;
+    for (std::size_t offset = 0; offset + 4 <= kSize; ++offset) {
+        expected += std::to_string(offset + 5) + "\n";
+    }
+    expected += std::to_string(kSize) + "\n";
+    EXPECT_TRUE(found.out == expected) << "the lines differ";
+    const Outcome listed = run({"list", path("dense.rtf")});
+    EXPECT_TRUE(listed.out == expected) << "the list file's lines differ";
+}
+
+// The report must give the reason of the write that failed, not whatever a
+// later call left in errno.
+TEST_F(CliTest, AFullStandardOutputIsAFailureWithItsReason) {
+    write_file(dir / "dense.bin", std::string(1 << 20, 'A'));
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"find", path("data.bin")},
+             {"find", path("dense.bin"), "--heading", "AAAA", "--list", path("dense.rtf")}}) {
+        SCOPED_TRACE(arguments[1]);
+        const Outcome failed = run_to("/dev/full", arguments);
+        EXPECT_EQ(failed.exit_status, 1);
+        EXPECT_EQ(failed.err,
+                  "nareznik-cli: Cannot write to standard output: No space left on device\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "dense.rtf"));  // a failed find saves no list
+}
+
+TEST_F(CliTest, FindNeverWritesItsListOverTheDataFile) {
+    const Outcome refused = run({"find", path("data.bin"), "--list", path("data.bin")});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(read_file(dir / "data.bin"), three_riffs());
+}
+
+std::string le32(std::uint32_t value) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) {
+        bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string be32(std::uint32_t value) {
+    std::string bytes;
+    for (int i = 3; i >= 0; --i) {
+        bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string le64(std::uint64_t value) {
+    return le32(static_cast<std::uint32_t>(value)) + le32(static_cast<std::uint32_t>(value >> 32));
+}
+
+// A RIFF-like header of the given id and size field, then `body` bytes
+// (counted from offset 8) of filler.
+std::string riff(const std::string& id, const std::string& size_field, std::size_t body) {
+    std::string bytes = id + size_field + "WAVE";
+    bytes += std::string(body - 4, 's');
+    return bytes;
+}
+
+struct RiffCase {
+    const char* name;
+    std::string data;
+    std::vector<std::size_t> lines;  // the list, positions in the data
+    // Each piece's start and length; and the warnings, after "warning: '<piece>' ".
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    std::vector<std::string> warnings;
+};
+
+std::vector<RiffCase> riff_cases() {
+    const std::string junk = "jjjjjjjjjj";
+    const std::string odd = riff("RIFF", le32(13), 13);   // 21 bytes
+    const std::string rifx = riff("RIFX", be32(12), 12);  // 20 bytes
+    const std::string rf64 = "RF64" + le32(0xFFFFFFFF) + "WAVE" + "ds64" + le32(28) + le64(40) +
+                             std::string(28, 'd');  // 8 + 40 = 48 bytes
+    const std::string stray = riff("RIFF", le32(40), 12) + "WAVE" + std::string(24, 'w');
+    std::vector<RiffCase> cases = {
+        {"an odd size takes its pad byte", odd + "p" + junk, {0, 32}, {{0, 22}}, {}},
+        {"an odd size at the file's end has no pad byte", odd, {0, 21}, {{0, 21}}, {}},
+        {"RIFX has a big-endian size", rifx + junk, {0, 30}, {{0, 20}}, {}},
+        {"RF64 keeps its size in ds64", rf64 + junk, {0, 58}, {{0, 48}}, {}},
+        {"a last file cut short runs to the end",
+         junk + riff("RIFF", le32(100), 30),
+         {10, 48},
+         {{10, 38}},
+         {"is truncated: its header gives 108 bytes, the data file holds 38 from its start"}},
+        {"a stray WAVE neither shortens the file nor loses its own piece",
+         stray + junk,
+         {0, 12, 58},
+         {{0, 48}, {12, 46}},
+         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
+          "the next position"}},
+        {"a size below 4 ends at the next position",
+         riff("RIFF", le32(2), 4) + junk,
+         {0, 5, 22},
+         {{0, 5}, {5, 17}},
+         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
+          "the next position",
+          "starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
+          "the next position"}},
+        {"an RF64 without ds64 ends at the next position",
+         riff("BW64", le32(0xFFFFFFFF), 30) + junk,
+         {0, 48},
+         {{0, 48}},
+         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
+          "the next position"}},
+    };
+    return cases;
+}
+
+TEST_F(CliTest, AllEndsEachPieceWhereItsRiffHeaderSays) {
+    for (const RiffCase& c : riff_cases()) {
+        SCOPED_TRACE(c.name);
+        test_files::ScratchDirectory case_scratch;
+        const std::string data = case_scratch.path("data.bin");
+        const std::string list = case_scratch.path("list.txt");
+        const std::string pieces = case_scratch.path("p-");
+        write_file(data, c.data);
+        std::string lines;
+        for (const std::size_t line : c.lines) {
+            lines += std::to_string(line) + "\n";
+        }
+        write_file(list, lines);
+
+        const Outcome cut =
+            run({"all", data, "--list", list, "--prefix", pieces, "--end", "riff", "--ext", ""});
+        EXPECT_EQ(cut.exit_status, 0) << cut.err;
+        std::string out, err;
+        for (std::size_t k = 0; k < c.pieces.size(); ++k) {
+            const auto [start, length] = c.pieces[k];
+            const std::string piece = pieces + std::to_string(start);
+            out += piece + " ok!\n";
+            EXPECT_EQ(read_file(piece), c.data.substr(start, length)) << piece;
+        }
+        EXPECT_EQ(cut.out, out);
+        for (std::size_t k = 0; k < c.warnings.size(); ++k) {
+            EXPECT_NE(cut.err.find(c.warnings[k]), std::string::npos) << cut.err;
+        }
+        EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(c.warnings.size()))
+            << cut.err;
+    }
+}
+
+// A canonical PCM WAVE file: RIFF, a fmt chunk and a data chunk of 8-bit
+// samples, padded to an even length when the count is odd.
+std::string wave_file(std::uint16_t channels, std::uint32_t rate, const std::string& samples) {
+    const auto le16 = [](std::uint16_t value) {
+        return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    };
+    std::string fmt =
+        le16(1) + le16(channels) + le32(rate) + le32(rate * channels) + le16(channels) + le16(8);
+    std::string data = samples;
+    if (data.size() % 2 == 1) {
+        data += '\0';
+    }
+    const std::string body = "WAVE" + std::string("fmt ") + le32(16) + fmt + "data" +
+                             le32(static_cast<std::uint32_t>(samples.size())) + data;
+    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST_F(CliTest, AllGivesBackTheRiffFilesOfAContainerByteForByte) {
+    std::string tone;
+    for (int i = 0; i < 3001; ++i) {
+        tone += static_cast<char>(128 + (i % 50) - 25);
+    }
+    const std::vector<std::string> originals = {
+        wave_file(1, 8000, tone),
+        // Audio that happens to hold the signature must not end the file early.
+        wave_file(2, 22050, tone.substr(0, 1000) + "WAVE" + tone.substr(0, 776)),
+        wave_file(1, 44100, tone.substr(0, 1)),
+    };
+    std::string container = "ARCHIVE HEADER";
+    std::vector<std::size_t> starts;
+    for (const std::string& original : originals) {
+        starts.push_back(container.size());
+        container += original + std::string(99, '\x7F');  // garbage between the files
+    }
+    write_file(dir / "container.bin", container);
+
+    ASSERT_EQ(run({"find", path("container.bin"), "--list", path("found.rtf")}).exit_status, 0);
+    const Outcome cut = run({"all", path("container.bin"), "--list", path("found.rtf"), "--prefix",
+                             prefix(), "--end", "riff"});
+    EXPECT_EQ(cut.exit_status, 0) << cut.err;
+    for (std::size_t k = 0; k < originals.size(); ++k) {
+        EXPECT_TRUE(read_file(prefix() + std::to_string(starts[k]) + ".wav") == originals[k])
+            << "file " << k << " differs";
+    }
+    // The stray signature still gets its piece, with a warning.
+    EXPECT_EQ(std::count(cut.out.begin(), cut.out.end(), '\n'), 4);
+    EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'), 1) << cut.err;
+}
+
+TEST_F(CliTest, ADryRunSaysWhatItWouldCutAndWritesNothing) {
+    const std::string data = three_riffs();  // RIFF sizes of 16 cover 24 of each file's bytes
+    write_file(dir / "list.txt", "10\n46\n83\n" + std::to_string(data.size()) + "\n");
+    const std::string p = prefix();
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{},
+         p + "10.wav [10, 46) 36 bytes, end: next\n" + p + "46.wav [46, 83) 37 bytes, end: next\n" +
+             p + "83.wav [83, 121) 38 bytes, end: next\n"},
+        {{"--end", "riff", "--max-size", "20", "--format", "tsv"},
+         "path\tstart\tend\tlength\tend_reason\tresult\n" + p +
+             "10.wav\t10\t30\t20\tmax-size\tdry-run\n" + p +
+             "46.wav\t46\t66\t20\tmax-size\tdry-run\n" + p +
+             "83.wav\t83\t103\t20\tmax-size\tdry-run\n"},
+        {{"--end", "riff", "--format", "jsonl"},
+         "{\"path\":\"" + p +
+             "10.wav\",\"start\":10,\"end\":34,\"length\":24,"
+             "\"end_reason\":\"riff\",\"result\":\"dry-run\"}\n"
+             "{\"path\":\"" +
+             p +
+             "46.wav\",\"start\":46,\"end\":70,\"length\":24,"
+             "\"end_reason\":\"riff\",\"result\":\"dry-run\"}\n"
+             "{\"path\":\"" +
+             p +
+             "83.wav\",\"start\":83,\"end\":107,\"length\":24,"
+             "\"end_reason\":\"riff\",\"result\":\"dry-run\"}\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {
+            "all", path("data.bin"), "--list", path("list.txt"), "--prefix", p, "--dry-run"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome planned = run(arguments);
+        EXPECT_EQ(planned.exit_status, 0) << planned.err;
+        EXPECT_EQ(planned.out, c.out);
+    }
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"data.bin", "list.txt"}));
+}
+
+TEST_F(CliTest, MaxSizeCutsALongPieceWithAWarning) {
+    write_file(dir / "list.txt", "10\n46\n");
+    const Outcome cut = run({"all", path("data.bin"), "--list", path("list.txt"), "--prefix",
+                             prefix(), "--max-size", "$10"});
+    EXPECT_EQ(cut.exit_status, 0) << cut.err;
+    EXPECT_EQ(cut.out, prefix() + "10.wav ok!\n");
+    EXPECT_EQ(cut.err, "nareznik-cli: warning: '" + prefix() +
+                           "10.wav' is cut at 16 bytes (--max-size); it would have held 36\n");
+    EXPECT_EQ(read_file(prefix() + "10.wav"), three_riffs().substr(10, 16));
+}
+
+TEST_F(CliTest, RecordsEscapeEveryPathByte) {
+    write_file(dir / "list.txt", "10\n46\nzz\n");
+    const std::string p = prefix() + "a\"b\\c\td\xff" + "\xc3\xa9-";
+    const Outcome jsonl = run(
+        {"all", path("data.bin"), "--list", path("list.txt"), "--prefix", p, "--format", "jsonl"});
+    EXPECT_EQ(jsonl.exit_status, 1);
+    const std::string escaped = prefix() + "a\\\"b\\\\c\\td\\udcff\xc3\xa9-";
+    EXPECT_EQ(jsonl.out, "{\"path\":\"" + escaped +
+                             "10.wav\",\"start\":10,\"end\":46,\"length\":36,"
+                             "\"end_reason\":\"next\",\"result\":\"ok!\"}\n"
+                             "{\"path\":\"" +
+                             escaped +
+                             "46.wav\",\"start\":null,\"end\":null,\"length\":null,"
+                             "\"end_reason\":null,\"result\":\"error\","
+                             "\"error\":\"Adress 2: 'zz' is not a valid integer value\"}\n");
+    EXPECT_EQ(jsonl.err, "nareznik-cli: Adress 2: 'zz' is not a valid integer value\n");
+
+    const Outcome tsv = run(
+        {"all", path("data.bin"), "--list", path("list.txt"), "--prefix", p, "--format", "tsv"});
+    EXPECT_EQ(tsv.exit_status, 1);
+    const std::string tsv_path = prefix() + "a\"b\\\\c\\td\xff\xc3\xa9-";
+    EXPECT_EQ(tsv.out, "path\tstart\tend\tlength\tend_reason\tresult\n" + tsv_path +
+                           "10.wav\t10\t46\t36\tnext\tok!\n" + tsv_path +
+                           "46.wav\t\t\t\t\tAdress 2: 'zz' is not a valid integer value\n");
+}
+
+TEST_F(CliTest, AllNeverCutsOverItsListAndWarnsOfShortPieces) {
+    write_file(dir / "0.wav", "0\n20\n34\n");
+    const Outcome refused =
+        run({"all", path("data.bin"), "--list", path("0.wav"), "--prefix", (dir / "").string()});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.err, "nareznik-cli: Cannot cut into '" + path("0.wav") +
+                               "': it is the list file '" + path("0.wav") + "' itself\n");
+    EXPECT_EQ(read_file(dir / "0.wav"), "0\n20\n34\n");
+
+    // The data file holds 121 bytes: the second piece comes out short.
+    write_file(dir / "list.txt", "0\n100\n500\n");
+    const Outcome cut =
+        run({"all", path("data.bin"), "--list", path("list.txt"), "--prefix", prefix()});
+    EXPECT_EQ(cut.exit_status, 0);
+    EXPECT_EQ(cut.out, prefix() + "0.wav ok!\n" + prefix() + "100.wav ok!\n");
+    EXPECT_EQ(cut.err, "nareznik-cli: warning: '" + prefix() +
+                           "100.wav' holds 21 of its 400 bytes: the data file ended first\n");
+}
+
+// Runs the program with standard error on a new terminal (standard output to
+// /dev/null) and TERM set as given; returns what the terminal received.
+std::string terminal_output(const std::vector<std::string>& arguments, const char* term) {
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::setenv("TERM", term, 1);
+        std::vector<char*> argv = {const_cast<char*>(NAREZNIK_CLI)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(NAREZNIK_CLI, argv.data());
+        ::_exit(127);
+    }
+    std::string received;
+    char chunk[4096];
+    // Reading ends with EIO once the child has gone and closed the terminal.
+    for (ssize_t n; (n = ::read(terminal, chunk, sizeof chunk)) > 0;) {
+        received.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << received;
+    return received;
+}
+
+TEST_F(CliTest, ProgressShowsOnATerminalUnlessItIsDumb) {
+    write_file(dir / "dense.bin", std::string(8 << 20, 'A'));
+    write_file(dir / "list.txt", "0\n4\n8\n");
+    const std::vector<std::string> find = {"find", path("dense.bin"), "--heading", "AAAA"};
+    const std::vector<std::string> all = {"all",      path("dense.bin"), "--list", path("list.txt"),
+                                          "--prefix", prefix()};
+    for (const auto* arguments : {&find, &all}) {
+        SCOPED_TRACE((*arguments)[0]);
+        const std::string shown = terminal_output(*arguments, "xterm");
+        EXPECT_NE(shown.find("/s"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\r\033[K"), std::string::npos) << "the bar is not taken off";
+        EXPECT_EQ(terminal_output(*arguments, "dumb"), "");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "carving/signature_scan.h"
+#include "commands.h"
+#include "record_format.h"
+
+namespace command_line {
+
+// Each option's text read into its value, once, when the command line is
+// parsed. A text that is no such value throws carving::Error with a message
+// that quotes it; the parser puts the option's name in front.
+
+// The signature a Heading names, as the window reads it.
+carving::Signature read_heading(const std::string& text);
+// An integer text: the correction.
+std::int64_t read_integer(const std::string& text);
+// An integer text that is not negative: --max-size.
+std::uint64_t read_size(const std::string& text);
+RecordFormat read_format(const std::string& text);
+PieceEnd read_piece_end(const std::string& text);
+
+}  // namespace command_line
