@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
@@ -29,6 +30,7 @@
 #include "carving/list_file_writer.h"
 #include "carving/piece_cut.h"
 #include "carving/signature_search.h"
+#include "push_button.h"
 #include "result_table_model.h"
 #include "result_table_view.h"
 #include "user_dialogs.h"
@@ -171,8 +173,7 @@ void TForm1::build_layout() {
         return widget;
     };
     const auto button = [&](const char* name, const QString& text, int left, int top, int width) {
-        auto* widget = new QPushButton(text);
-        widget->setAutoDefault(false);
+        auto* widget = new PushButton(text);
         place(widget, name, text, left, top, width, 25);
         return widget;
     };
@@ -268,6 +269,17 @@ void TForm1::set_status(const QString& text) {
     status_panel_->setText(text);
     // Paint now: the window handles no events while a command runs.
     status_panel_->repaint();
+}
+
+void TForm1::paint_now() {
+    // repaint() paints what is out of date and puts only that on screen, on
+    // the view that the rest is already there. After a dialog closes, the
+    // screen under it holds the dialog until the window handles the expose,
+    // so the whole backing store goes on screen as well.
+    repaint();
+    if (QBackingStore* store = backingStore(); store != nullptr && windowHandle() != nullptr) {
+        store->flush(QRegion(rect()), windowHandle());
+    }
 }
 
 void TForm1::notice(const QString& text) {

@@ -85,6 +85,11 @@ class TForm1 final : public QMainWindow {
     void Fin(const QString& file_name, const carving::Signature& signature,
              std::int64_t correction);
 
+    // Paints the whole window at once, for a command that is about to keep
+    // the window from handling events for a while (Find's scan): what a
+    // closed dialog left on screen is painted over before the wait.
+    void paint_now();
+
     QString status_text() const;
     const carving::ResultRows& result_rows() const noexcept { return rows_; }
     ProgressRange& progress() noexcept { return progress_; }

@@ -24,7 +24,9 @@ int ResultTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= published_) {
+    // The tooltip is the whole text, for a view that had to cut it short.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+        index.row() >= published_) {
         return {};
     }
     const auto row = rows_[static_cast<std::size_t>(index.row())];

@@ -1,14 +1,27 @@
 #include "result_table_view.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
+#include <limits>
+
+#include "result_table_accessible.h"
+
+namespace {
+
+constexpr int kTextMargin = 3;
+
+}  // namespace
 
 ResultTableView::ResultTableView(QWidget* parent)
     : QAbstractScrollArea(parent), header_(new QHeaderView(Qt::Horizontal, this)) {
+    install_result_table_accessibility();
     header_->setSectionsClickable(false);
     header_->setHighlightSections(false);
     header_->setStretchLastSection(false);
@@ -31,7 +44,11 @@ void ResultTableView::setModel(QAbstractItemModel* model) {
         updateScrollBars();
         viewport()->update();
     };
-    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this, changed](const QModelIndex&, int first, int last) {
+                changed();
+                announceInsertedRows(first, last);
+            });
     connect(model, &QAbstractItemModel::modelReset, this, changed);
     connect(model, &QAbstractItemModel::dataChanged, this, changed);
     layoutHeader();
@@ -48,6 +65,21 @@ int ResultTableView::visibleRowCount() const {
 
 int ResultTableView::firstVisibleRow() const {
     return verticalScrollBar()->value();
+}
+
+QRect ResultTableView::cellRect(int row, int column) const {
+    return {header_->sectionViewportPosition(column), (row - firstVisibleRow()) * rowHeight(),
+            header_->sectionSize(column), rowHeight()};
+}
+
+QRect ResultTableView::textRect(int row, int column) const {
+    return cellRect(row, column).adjusted(kTextMargin, 0, -kTextMargin, 0);
+}
+
+QString ResultTableView::shownText(int row, int column) const {
+    const QString text = model_->index(row, column).data().toString();
+    return viewport()->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                textRect(row, column).width());
 }
 
 void ResultTableView::updateScrollBars() {
@@ -100,10 +132,8 @@ void ResultTableView::paintEvent(QPaintEvent*) {
         painter.setPen(row == current_ && hasFocus() ? palette().color(QPalette::HighlightedText)
                                                      : palette().color(QPalette::Text));
         for (int column = 0; column < columns; ++column) {
-            const int left = header_->sectionViewportPosition(column);
-            const QRect cell(left + 3, top, header_->sectionSize(column) - 6, height);
-            painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
-                             model_->index(row, column).data().toString());
+            painter.drawText(textRect(row, column), Qt::AlignLeft | Qt::AlignVCenter,
+                             shownText(row, column));
         }
     }
     // Grid lines: one under every row shown, one after every column.
@@ -119,6 +149,28 @@ void ResultTableView::paintEvent(QPaintEvent*) {
     }
 }
 
+bool ResultTableView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip || model_ == nullptr) {
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = firstVisibleRow() + help->pos().y() / rowHeight();
+    const int column = header_->logicalIndexAt(help->pos().x());
+    // Only a text cut short needs its whole text shown.
+    if (row < model_->rowCount() && column >= 0) {
+        const QString text = model_->index(row, column).data().toString();
+        if (shownText(row, column) != text) {
+            QToolTip::showText(help->globalPos(),
+                               model_->index(row, column).data(Qt::ToolTipRole).toString(),
+                               viewport(), cellRect(row, column));
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
 void ResultTableView::setCurrentRow(int row) {
     const int rows = model_ != nullptr ? model_->rowCount() : 0;
     if (rows == 0) {
@@ -131,6 +183,31 @@ void ResultTableView::setCurrentRow(int row) {
         verticalScrollBar()->setValue(current_ - visibleRowCount() + 1);
     }
     viewport()->update();
+    announceCurrentRow();
+}
+
+void ResultTableView::announceCurrentRow() {
+    if (!QAccessible::isActive() || current_ < 0) {
+        return;
+    }
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(result_table_child_index(*this, current_, 0));
+    QAccessible::updateAccessibility(&selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(result_table_child_index(*this, current_, 0));
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void ResultTableView::announceInsertedRows(int first, int last) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleTableModelChangeEvent inserted(this, QAccessibleTableModelChangeEvent::RowsInserted);
+    inserted.setFirstRow(first);
+    inserted.setLastRow(last);
+    QAccessible::updateAccessibility(&inserted);
 }
 
 void ResultTableView::keyPressEvent(QKeyEvent* event) {

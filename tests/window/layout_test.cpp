@@ -113,6 +113,47 @@ TEST_F(LayoutTest, TabOrderAsDesigned) {
     EXPECT_EQ(widget, form->Button2);
 }
 
+// Enter runs a focused push button, as Space does; nothing else about the
+// keyboard changes.
+TEST_F(LayoutTest, EnterRunsTheFocusedButton) {
+    struct Press {
+        const char* what;
+        QWidget* target;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool auto_repeat;
+        bool runs;
+    };
+    const Press presses[] = {
+        {"Return on One", form->Button1, Qt::Key_Return, Qt::NoModifier, false, true},
+        {"keypad Enter on All", form->Button3, Qt::Key_Enter, Qt::KeypadModifier, false, true},
+        {"Space on One", form->Button1, Qt::Key_Space, Qt::NoModifier, false, true},
+        {"Ctrl+Return on One", form->Button1, Qt::Key_Return, Qt::ControlModifier, false, false},
+        {"a held Return repeating", form->Button1, Qt::Key_Return, Qt::NoModifier, true, false},
+        {"Return in Adress 1", form->Edit3, Qt::Key_Return, Qt::NoModifier, false, false},
+    };
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        dialogs.shown.clear();
+        press.target->setFocus();
+        if (press.auto_repeat) {
+            QKeyEvent repeated(QEvent::KeyPress, press.key, press.modifiers, QString(), true);
+            QCoreApplication::sendEvent(press.target, &repeated);
+        } else {
+            QTest::keyClick(press.target, press.key, press.modifiers);
+        }
+        const std::vector<ScriptedDialogs::Shown> expected =
+            press.runs
+                ? std::vector<ScriptedDialogs::Shown>{{"message", "Message", "Файл не открыт!"}}
+                : std::vector<ScriptedDialogs::Shown>{};
+        EXPECT_EQ(dialogs.shown, expected);
+    }
+    EXPECT_EQ(form->Button1->text(), "One");
+    EXPECT_FALSE(form->Button1->autoDefault());
+}
+
 TEST_F(LayoutTest, NoMaximizeAndEveryResizeRefused) {
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));

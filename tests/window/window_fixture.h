@@ -16,6 +16,11 @@
 #include "scripted_dialogs.h"
 #include "test_files.h"
 
+// Failure messages show a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 // A fresh window with scripted dialogs and a temporary directory for files.
 class WindowTest : public ::testing::Test {
   protected:
