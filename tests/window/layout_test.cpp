@@ -76,6 +76,11 @@ TEST_F(LayoutTest, EveryControlWhereDesignedWithItsInitialText) {
 TEST_F(LayoutTest, InitialState) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Нарезник v0.2"));
     EXPECT_EQ(form->centralWidget()->size(), QSize(482, 229));
+    // The same layout on a denser screen (QT_SCALE_FACTOR), scaled as a whole.
+    const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                             : 1.0;
+    EXPECT_EQ(form->devicePixelRatio(), scale);
     EXPECT_EQ(form->pos(), QPoint(191, 107));
     EXPECT_EQ(form->ProgressBar1->minimum(), 0);
     EXPECT_EQ(form->ProgressBar1->maximum(), 100);
