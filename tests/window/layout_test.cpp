@@ -190,4 +190,14 @@ TEST_F(LayoutTest, AboutShowsTheVersionAndChangesNothing) {
     EXPECT_EQ(form->status_text(), QString());
 }
 
+// The caption and About are literal texts; they must name the version the build gives the
+// command line, the package and the metainfo.
+TEST_F(LayoutTest, CaptionAndAboutNameTheProjectVersion) {
+    const QString named = QStringLiteral("Нарезник v" NAREZNIK_PROJECT_VERSION);
+    EXPECT_EQ(form->windowTitle(), named);
+    form->About1->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(named + u' '));
+}
+
 }  // namespace
