@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh PREFIX and checks that it holds exactly the files a user's
 # system gets, icons at their sizes, and programs that run and name the project's version.
-# Usage: check_installed_files.sh BUILD_DIR PREFIX APP_ID VERSION
+# Usage: [CMAKE=cmake] check_installed_files.sh BUILD_DIR PREFIX APP_ID VERSION
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: $0 BUILD_DIR PREFIX APP_ID VERSION" >&2; exit 2; }
 build=$1
@@ -10,7 +10,7 @@ id=$3
 version=$4
 
 rm -rf "$prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >/dev/null
 
 expected=$(sort <<EOF_LIST
 bin/nareznik
