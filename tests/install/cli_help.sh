@@ -3,7 +3,8 @@
 # completion keep up with the program.
 
 # help_entries SECTION CLI [COMMAND]: the names listed under SECTION ("Options", "Positionals"
-# or "Subcommands") of `CLI [COMMAND] --help`, one a line; "-h,--help" gives -h and --help.
+# or "Subcommands") of `CLI [COMMAND] --help`, one a line; "-h,--help" gives -h and --help,
+# "--heading=WAVE" (a default) gives --heading.
 help_entries() {
     local section=$1
     shift
@@ -15,6 +16,6 @@ help_entries() {
     awk -v want="$section:" '
         /^[^ ].*:$/ { inside = ($0 == want); next }
         /^$/ { inside = 0; next }
-        inside && /^  [^ ]/ { n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }
+        inside && /^  [^ ]/ { sub(/=.*/, "", $1); n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }
     ' <<<"$help"
 }
