@@ -6,6 +6,7 @@
 #include <span>
 
 #include "carving/file_descriptor.h"
+#include "carving/list_line_limit.h"
 
 namespace carving {
 namespace {
@@ -67,10 +68,14 @@ PositionList read_list_file(const std::string& path) {
     const auto block = std::make_unique<char[]>(kBlockSize);
     const std::span<char> buffer(block.get(), kBlockSize);
     ListFileParser parser;
-    while (const std::size_t n = file.read_some(std::as_writable_bytes(buffer))) {
-        parser.feed({block.get(), n});
+    try {
+        while (const std::size_t n = file.read_some(std::as_writable_bytes(buffer))) {
+            parser.feed({block.get(), n});
+        }
+        return parser.finish();
+    } catch (const ListLineError& e) {
+        throw Error("'" + path + "' is no list file: " + e.what());
     }
-    return parser.finish();
 }
 
 PositionList read_list_bytes(std::string_view bytes) {

@@ -1,21 +1,46 @@
 #include "carving/rtf_line_sink.h"
 
+#include "carving/list_line_limit.h"
 #include "carving/windows_1251.h"
 
 namespace carving {
 
 void RtfLineSink::append_character(char32_t character) {
+    if (character == U'\0') {
+        return;
+    }
+    const bool pair = character == U'\n' && after_cr_;
+    after_cr_ = false;
+    if (pair) {
+        return;
+    }
+    if (character == U'\r' || character == U'\n') {
+        end_line();
+        after_cr_ = character == U'\r';
+        return;
+    }
+    count_units(character > 0xFFFF && character <= 0x10FFFF ? 2 : 1);
     append_utf8(line_, character);
 }
 
 void RtfLineSink::end_line() {
+    after_cr_ = false;
     take_line_(line_);
     line_.clear();
+    line_units_ = 0;
+    ++lines_ended_;
 }
 
 void RtfLineSink::finish() {
     if (!line_.empty()) {
         end_line();
+    }
+}
+
+void RtfLineSink::count_units(std::size_t units) {
+    line_units_ += units;
+    if (line_units_ > kLongestListLine) {
+        throw_line_too_long(lines_ended_ + 1);
     }
 }
 

@@ -120,6 +120,16 @@ void append_valid_utf8(std::string& out, std::string_view text) {
     for_each_utf8_character(text, [&](char32_t c) { append_utf8(out, c); });
 }
 
+std::size_t utf16_length(std::string_view utf8) {
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;  // a character's first byte
+        units += byte >= 0xF0;           // which starts four bytes: a surrogate pair
+    }
+    return units;
+}
+
 std::optional<std::string> utf8_to_cp1251(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

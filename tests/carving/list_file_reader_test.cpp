@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "carving/list_line_limit.h"
 #include "list_file_test_support.h"
+#include "test_files.h"
 
 namespace carving {
 namespace {
@@ -145,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"1", "2", "3", "4", "", "", "5", "", "6"}},
         ListFileCase{"EmptyLineBeforeTheFinalBreak", "1\r\n\r\n", {"1", ""}},
         ListFileCase{"OnlyABreak", "\r\n", {""}}, ListFileCase{"Empty", "", {}},
-        ListFileCase{"Windows1251", "\xD4\xE0\xE9\xEB 7\r\n\x98\x00z"s, {"Файл 7", "\uFFFD\0z"s}},
+        ListFileCase{"Windows1251", "\xD4\xE0\xE9\xEB 7\r\n\x98z", {"Файл 7", "\uFFFDz"}},
         ListFileCase{
             "Utf8AfterByteOrderMark", "\xEF\xBB\xBF\xD0\xA4\xD0\xB0\r\n-8\n", {"Фа", "-8"}},
         ListFileCase{"MalformedUtf8AfterByteOrderMark",
@@ -212,6 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
         ListFileCase{
             "BinaryDataMayHoldBraces", "{\\rtf1 1\\par{\\pict\\bin6 }{\\}\\\\}2\\par}", {"1", "2"}},
         ListFileCase{"NestedGroups", "{\\rtf1{{{1}}0}{{0}\\par}{{{{5}}}}00\\par}", {"100", "500"}},
+        ListFileCase{"LineBreakCharactersEndTheLine",
+                     "{\\rtf1 1\\u10?\\par 2\\'0a3\\'0d4\\'0D\\'0a5\\u13?\\u10?6\\'0d\\par 7}",
+                     {"1", "", "2", "3", "4", "5", "6", "", "7"}},
+        ListFileCase{
+            "NulIsDropped", "{\\rtf1 1\\u0?0\\'000\\par\\u0?\\par 2\\par\\'00}", {"100", "", "2"}},
+        ListFileCase{"LineBreakCharactersInUtf8",
+                     "\xEF\xBB\xBF{\\rtf1 \xD0\xA4\\'0a\xD0\xA4\\u0?\\u13?\xD0\xA4}",
+                     {"Ф", "Ф", "Ф"}},
         ListFileCase{"NothingAfterTheDocument", "{\\rtf1 1\\par}\r\n\0after\\par"s, {"1"}},
         ListFileCase{
             "CutShortInText", "{\\rtf1{\\fonttbl{\\f0 Arial;}}1\\par 2\\par 3", {"1", "2", "3"}},
@@ -234,14 +244,90 @@ INSTANTIATE_TEST_SUITE_P(
                       ListFileCase{"Word", kWord, {"100", "Файл", "700"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Lines at the limit of what an address field holds, counted in UTF-16 code
+// units, and lines one unit beyond it.
+const std::string kLongest(32767, '7');
+const std::string kEmojiAtTheEnd = std::string(32765, '7') + "\U0001F600";
+
+INSTANTIATE_TEST_SUITE_P(
+    LongestLines, ListFileReaderTest,
+    ::testing::Values(
+        ListFileCase{"PlainText", "1\n" + kLongest + "\n2", {"1", kLongest, "2"}},
+        ListFileCase{"PlainUtf8", "\xEF\xBB\xBF" + repeated("Ф", 32767), {repeated("Ф", 32767)}},
+        ListFileCase{
+            "PlainUtf8WithAPairOfUnits", "\xEF\xBB\xBF" + kEmojiAtTheEnd, {kEmojiAtTheEnd}},
+        ListFileCase{"Rtf", "{\\rtf1 1\\par " + kLongest + "\\par}", {"1", kLongest}},
+        ListFileCase{"RtfWithAPairOfUnits",
+                     "{\\rtf1 " + std::string(32765, '7') + "\\u-10179?\\u-8704?}",
+                     {kEmojiAtTheEnd}},
+        ListFileCase{"RtfLinesEndedByCharacters",
+                     "{\\rtf1 " + kLongest + "\\'0d\\'0a" + kLongest + "}",
+                     {kLongest, kLongest}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct RefusedListCase {
+    const char* name;
+    std::string bytes;
+    std::string message;
+};
+
+void PrintTo(const RefusedListCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedListTest : public ::testing::TestWithParam<RefusedListCase> {};
+
+TEST_P(RefusedListTest, NamesTheLine) {
+    const auto& c = GetParam();
+    for (const std::size_t piece : {c.bytes.size(), std::size_t{1}, std::size_t{7}}) {
+        EXPECT_EQ(error_message_of([&] { read_in_pieces(c.bytes, piece); }), c.message)
+            << "fed " << piece << " bytes at a time";
+    }
+}
+
+const std::string kTooLong = "line 2 is longer than 32767 characters";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusedListTest,
+    ::testing::Values(
+        RefusedListCase{"PlainText", "1\r\n" + kLongest + "7\r\n2", kTooLong},
+        RefusedListCase{"PlainTextCutShort", "1\r" + kLongest + "7", kTooLong},
+        RefusedListCase{"PlainUtf8", "\xEF\xBB\xBF\n" + repeated("Ф", 32768) + "\n", kTooLong},
+        RefusedListCase{"PlainUtf8WithAPairOfUnits", "\xEF\xBB\xBF\n7" + kEmojiAtTheEnd, kTooLong},
+        RefusedListCase{"Rtf", "{\\rtf1 1\\line " + kLongest + "7\\par}", kTooLong},
+        RefusedListCase{"RtfWithAPairOfUnits",
+                        "{\\rtf1 1\\par 7" + std::string(32765, '7') + "\\u-10179?\\u-8704?}",
+                        kTooLong},
+        RefusedListCase{"RtfInUtf8",
+                        "\xEF\xBB\xBF{\\rtf1 1\\par " + repeated("\xD0\xA4", 32768) + "}",
+                        kTooLong},
+        RefusedListCase{"RtfOfEscapes", "{\\rtf1 1\\par " + repeated("\\'d4", 32768) + "\\par}",
+                        kTooLong},
+        RefusedListCase{"NulInPlainText", "1\n2\0"s, "line 2 holds a NUL byte"},
+        RefusedListCase{"NulInPlainUtf8", "\xEF\xBB\xBF\0"s, "line 1 holds a NUL byte"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ListFileReader, RefusesALineBeforeHoldingMoreOfIt) {
+    // A data file chosen by mistake has no line breaks or NUL bytes early on:
+    // the reading fails within the first bytes beyond the limit, not at the end.
+    const std::string endless(200'000, '7');
+    for (const std::string head : {"", "\xEF\xBB\xBF", "{\\rtf1 ", "\xEF\xBB\xBF{\\rtf1 "}) {
+        ListFileParser parser;
+        parser.feed(head);
+        EXPECT_THROW(parser.feed(endless), ListLineError) << head;
+    }
+}
+
 TEST(ListFileReader, ReadsAFileOfManyBlocks) {
     ScratchDirectory scratch;
     const std::string path = scratch.path("list.txt");
     std::vector<std::string> expected;
     {
         std::ofstream out(path, std::ios::binary);
-        // The CR LF after the first line straddles the first two 64 KiB blocks.
-        expected.push_back(std::string(65535, 'x'));
+        // The CR LF after the second line straddles the first two 64 KiB blocks.
+        expected.push_back(std::string(32767, 'x'));
+        out << expected.back() << "\r\n";
+        expected.push_back(std::string(65535 - 32769, 'y'));
         out << expected.back() << "\r\n";
         for (int i = 0; i < 200'000; ++i) {
             expected.push_back(std::to_string(i * 7));
@@ -256,6 +342,14 @@ TEST(ListFileReader, ReportsTheFileAndTheReason) {
     const std::string missing = scratch.path("missing.rtf");
     EXPECT_EQ(error_message_of([&] { read_list_file(missing); }),
               "Cannot open '" + missing + "': No such file or directory");
+    const std::string data = scratch.path("data.bin");
+    test_files::write_file(data, "RIFF\x24\0\0\0WAVE"s);
+    EXPECT_EQ(error_message_of([&] { read_list_file(data); }),
+              "'" + data + "' is no list file: line 1 holds a NUL byte");
+    const std::string long_line = scratch.path("long.rtf");
+    test_files::write_file(long_line, "{\\rtf1 1\\par 2\\par " + std::string(100'000, '7'));
+    EXPECT_EQ(error_message_of([&] { read_list_file(long_line); }),
+              "'" + long_line + "' is no list file: line 3 is longer than 32767 characters");
     const std::string directory = scratch.path("");
     EXPECT_EQ(error_message_of([&] { read_list_file(directory); }),
               "Cannot open '" + directory + "': it is a directory, not a regular file");

@@ -71,6 +71,29 @@ TEST(PositionList, GivesBackEveryLineAsAppended) {
     EXPECT_EQ(list.count(), 0u);
 }
 
+TEST(PositionList, FindsTextLinesAmongManyNumbers) {
+    // Text lines alone, in runs, far apart and none for long stretches, so that
+    // lines are looked up across many words and blocks of the text-line marks,
+    // and numbers follow the last text line.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20'000; ++i) {
+        const bool text = i % 97 == 0 || (i >= 700 && i < 1'400) || (i % 4'000 == 3'999);
+        lines.push_back(text ? (i % 2 == 0 ? "" : "t" + std::to_string(i)) : std::to_string(i));
+    }
+    for (int i = 0; i < 5'000; ++i) {
+        lines.push_back(std::to_string(-i));
+    }
+    PositionList list;
+    for (const auto& line : lines) {
+        list.append(line);
+    }
+    EXPECT_EQ(lines_of(list), lines);
+    list.append("last");
+    list.append_number(5);
+    EXPECT_EQ(list.line(lines.size()), "last");
+    EXPECT_EQ(list.line(lines.size() + 1), "5");
+}
+
 TEST(CompactNumbers, KeepsValuesFarApartAndOutOfOrder) {
     constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
@@ -139,7 +162,7 @@ TEST_P(BatchAppend, HoldsEveryValueExactly) {
             rows.append(part);
             list.append_numbers(part);
         }
-        // A text line after the numbers stands for the last number.
+        // A text line after the numbers.
         list.append("x");
         ASSERT_EQ(numbers.size(), values.size());
         ASSERT_EQ(rows.size(), values.size());

@@ -70,6 +70,27 @@ TEST_F(ListFileWindowTest, FailedLoadShowsTheErrorAndSkipsTheRest) {
     EXPECT_EQ(list_lines(), (std::vector<std::string>{"7"}));
 }
 
+TEST_F(ListFileWindowTest, DataFileChosenAsAListLeavesTheList) {
+    // One dialog serves lists and data files, so a data file is easy to pick
+    // by mistake: it fails at its first NUL byte or its first overlong line.
+    using namespace std::string_literals;
+    form->RichEdit1.append("7");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {write_file("sound.wav", "RIFF\x24\0\0\0WAVE"s), "line 1 holds a NUL byte"},
+        {write_file("text.bin", "1\n" + std::string(40'000, 'A')),
+         "line 2 is longer than 32767 characters"},
+    };
+    for (const auto& [data, reason] : cases) {
+        dialogs.answer_open(data);
+        form->Button5->click();
+        ASSERT_EQ(dialogs.errors().size(), 1u);
+        EXPECT_EQ(dialogs.errors()[0].text, "'" + data + "' is no list file: " + reason);
+        EXPECT_TRUE(dialogs.notices().empty());
+        EXPECT_EQ(list_lines(), (std::vector<std::string>{"7"}));
+        dialogs.shown.clear();
+    }
+}
+
 TEST_F(ListFileWindowTest, SaveListCancelledOrFailing) {
     form->RichEdit1.append("7");
     dialogs.answer_save(std::nullopt);

@@ -38,9 +38,13 @@ class ListFileParser {
     std::optional<PlainTextLines> plain_text_;
 };
 
-// Open and read failures throw Error naming the file and the system's reason.
+// Open and read failures throw Error naming the file and the system's reason;
+// a line no list may hold (see RtfLineSink and PlainTextLines) throws Error
+// naming the file and the line. Nothing is returned then, so a caller that
+// assigns the result keeps its old list.
 PositionList read_list_file(const std::string& path);
 
+// The same for bytes in memory; a line no list may hold throws ListLineError.
 PositionList read_list_bytes(std::string_view bytes);
 
 }  // namespace carving

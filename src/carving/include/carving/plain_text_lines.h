@@ -18,6 +18,10 @@ enum class PlainTextEncoding {
 // empty line. A pair split between two pieces is still one break. Only the
 // current line is held, so a file of any length is read in constant memory
 // beside the list itself.
+//
+// Text has no NUL bytes, and a data file has them within a few bytes: a NUL
+// throws Error naming the line, as does a line longer than kLongestListLine
+// (checked before the line takes more memory than such a line can need).
 class PlainTextLines {
   public:
     explicit PlainTextLines(PlainTextEncoding encoding) noexcept : encoding_(encoding) {}
@@ -27,7 +31,9 @@ class PlainTextLines {
     PositionList finish();
 
   private:
+    void append_to_line(std::string_view bytes);
     void end_line();
+    std::uint64_t line_number() const noexcept { return lines_.count() + 1; }
 
     PlainTextEncoding encoding_;
     bool after_cr_ = false;

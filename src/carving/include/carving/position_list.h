@@ -16,11 +16,12 @@ namespace carving {
 //
 // Lines that are canonical decimals (what render_decimal gives), which is
 // every line a search appends, are kept as numbers in about four bytes each;
-// any other line is kept as text beside them. Line(i) gives back exactly the
+// any other line is kept as text, with about four bytes beside its text, so
+// an empty line costs about four bytes too. Line(i) gives back exactly the
 // text that was appended either way.
 class PositionList {
   public:
-    std::size_t count() const noexcept { return numbers_.size(); }
+    std::size_t count() const noexcept { return count_; }
     std::string line(std::size_t index) const;
 
     void append(std::string_view text);
@@ -32,12 +33,19 @@ class PositionList {
     void clear() noexcept;
 
   private:
-    CompactNumbers numbers_;  // one entry a line; a placeholder for text lines
-    std::int64_t last_number_ = 0;
-    // Text lines: their line indexes (ascending) and their ends in text_.
-    std::vector<std::size_t> text_lines_;
-    std::vector<std::size_t> text_ends_;
+    void append_text(std::string_view text);
+    bool is_text_line(std::size_t index) const noexcept;
+    std::size_t text_lines_before(std::size_t index) const noexcept;
+
+    std::size_t count_ = 0;
+    CompactNumbers numbers_;    // the number lines' values, in order
+    CompactNumbers text_ends_;  // the text lines' ends in text_, in order
     std::string text_;
+    // One bit a line, set for a text line, as far as the last text line; and
+    // for every block of kWordsPerBlock words, the text lines before it.
+    static constexpr std::size_t kWordsPerBlock = 8;
+    std::vector<std::uint64_t> text_bits_;
+    std::vector<std::size_t> text_lines_before_block_;
 };
 
 }  // namespace carving

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ void for_each_utf8_character(std::string_view text, Sink&& sink);
 // Appends UTF-8 text with each malformed sequence as U+FFFD, so that what
 // was appended is valid UTF-8 whatever the bytes were.
 void append_valid_utf8(std::string& out, std::string_view text);
+
+// How many UTF-16 code units valid UTF-8 text takes: one a character, two
+// for a character beyond U+FFFF.
+std::size_t utf16_length(std::string_view utf8);
 
 // Every character of UTF-8 text in Windows-1251, or nothing if one is missing.
 std::optional<std::string> utf8_to_cp1251(std::string_view utf8);
