@@ -17,22 +17,6 @@ std::string_view reason_name(EndReason reason) {
     return "";
 }
 
-template <typename Value>
-void append_tsv_value(StandardOutput& out, const std::optional<Value>& value) {
-    if (value) {
-        out.append_number(static_cast<std::int64_t>(*value));
-    }
-}
-
-template <typename Value>
-void append_json_value(StandardOutput& out, const std::optional<Value>& value) {
-    if (value) {
-        out.append_number(static_cast<std::int64_t>(*value));
-    } else {
-        out.append("null");
-    }
-}
-
 }  // namespace
 
 PieceRecords::PieceRecords(RecordFormat format, bool dry_run) : format_(format), dry_run_(dry_run) {
@@ -71,43 +55,46 @@ void PieceRecords::print_failed(const PieceRecord& record, std::string_view erro
 
 void PieceRecords::print_fields(const PieceRecord& record, std::string_view result,
                                 std::string_view error) {
-    const std::string_view reason = record.reason ? reason_name(*record.reason) : "";
-    if (format_ == RecordFormat::tsv) {
-        append_tsv_field(out_, record.path);
-        out_.append('\t');
-        append_tsv_value(out_, record.start);
-        out_.append('\t');
-        append_tsv_value(out_, record.end);
-        out_.append('\t');
-        append_tsv_value(out_, record.length);
-        out_.append('\t');
-        out_.append(reason);
-        out_.append('\t');
-        append_tsv_field(out_, error.empty() ? result : error);
-        out_.append('\n');
-        return;
+    const bool tsv = format_ == RecordFormat::tsv;
+    bool first = true;
+    // Each field's separator (and in JSON its name) before its value.
+    const auto name = [&](std::string_view field) {
+        if (tsv) {
+            out_.append(first ? "" : "\t");
+        } else {
+            out_.append(first ? "{\"" : ",\"");
+            out_.append(field);
+            out_.append("\":");
+        }
+        first = false;
+    };
+    const auto text = [&](std::string_view field, std::optional<std::string_view> value) {
+        name(field);
+        if (value) {
+            tsv ? append_tsv_field(out_, *value) : append_json_string(out_, *value);
+        } else if (!tsv) {
+            out_.append("null");
+        }
+    };
+    const auto number = [&](std::string_view field, std::optional<std::int64_t> value) {
+        name(field);
+        if (value) {
+            out_.append_number(*value);
+        } else if (!tsv) {
+            out_.append("null");
+        }
+    };
+    text("path", record.path);
+    number("start", record.start);
+    number("end", record.end);
+    number("length", record.length ? std::optional<std::int64_t>(*record.length) : std::nullopt);
+    text("end_reason", record.reason ? std::optional(reason_name(*record.reason)) : std::nullopt);
+    // A TSV row has one column for the result, which then is the error.
+    text("result", tsv && !error.empty() ? error : result);
+    if (!tsv && !error.empty()) {
+        text("error", error);
     }
-    out_.append("{\"path\":");
-    append_json_string(out_, record.path);
-    out_.append(",\"start\":");
-    append_json_value(out_, record.start);
-    out_.append(",\"end\":");
-    append_json_value(out_, record.end);
-    out_.append(",\"length\":");
-    append_json_value(out_, record.length);
-    out_.append(",\"end_reason\":");
-    if (record.reason) {
-        append_json_string(out_, reason);
-    } else {
-        out_.append("null");
-    }
-    out_.append(",\"result\":");
-    append_json_string(out_, result);
-    if (!error.empty()) {
-        out_.append(",\"error\":");
-        append_json_string(out_, error);
-    }
-    out_.append("}\n");
+    out_.append(tsv ? "\n" : "}\n");
 }
 
 }  // namespace command_line
