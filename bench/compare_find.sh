@@ -37,13 +37,15 @@ map_sum() { build/bench/map_sum "$1" >/dev/null; }
 # the count comes from a second, untimed run.
 ours() { "$cli" find "$1" --heading "$signature" --correction 0 >/dev/null; }
 ripgrep() { rg -a --count-matches -F "$signature" "$1" >/dev/null || true; }
-gnu_grep() { LC_ALL=C grep -obUaF "$signature" "$1" >/dev/null || true; }
+# GNU grep stops at the first match when its output is /dev/null, so its lines
+# go through a pipe.
+gnu_grep() { LC_ALL=C grep -obUaF "$signature" "$1" | wc -l >/dev/null; }
 count_ours() { "$cli" find "$1" --heading "$signature" --correction 0 | wc -l; }
 
 status=0
 # Prints one row: label, seconds, the two ratios.
 row() {
-    printf '%-34s %9.3f %8.2f %8.2f\n' "$1" "$2" "$(awk "BEGIN { print $2 / $base }")" \
+    printf '%-36s %9.3f %8.2f %8.2f\n' "$1" "$2" "$(awk "BEGIN { print $2 / $base }")" \
         "$(awk "BEGIN { print $2 / $mapped }")"
 }
 check() {  # what, figure, limit
@@ -72,7 +74,7 @@ for kind in sparse wave dense; do
     mapped=$(best_of_three map_sum "$file")
     printf '\n%s: %s bytes, %s occurrences of %s (overlapping ones included)\n' \
         "$kind" "$(stat -c %s "$file")" "$expected" "$signature"
-    printf '%-34s %9s %8s %8s\n' "command (output to /dev/null)" seconds "× cat" "× map"
+    printf '%-36s %9s %8s %8s\n' "command (output to /dev/null)" seconds "× cat" "× map"
     row "cat FILE" "$base"
     row "map_sum FILE" "$mapped"
     ours_seconds=$(best_of_three ours "$file")
@@ -80,7 +82,7 @@ for kind in sparse wave dense; do
     rg_seconds=$(best_of_three ripgrep "$file")
     row "rg -a --count-matches -F $signature *" "$rg_seconds"
     grep_seconds=$(best_of_three gnu_grep "$file")
-    row "grep -obUaF $signature *" "$grep_seconds"
+    row "grep -obUaF $signature | wc -l *" "$grep_seconds"
     case $kind in
         wave) check "find / map_sum" "$(awk "BEGIN { print $ours_seconds / $mapped }")" 2.5 ;;
         dense)

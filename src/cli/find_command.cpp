@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +10,7 @@
 #include "carving/position_list.h"
 #include "carving/signature_search.h"
 #include "commands.h"
+#include "nearby_decimals.h"
 #include "record_format.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
@@ -18,38 +18,41 @@
 namespace command_line {
 namespace {
 
-constexpr std::size_t kLongestNumber = 20;  // "-9223372036854775808"
-// {"kind":"found","offset":N,"position":N} and a line break
-constexpr std::size_t kLongestRecord = 40 + 2 * kLongestNumber;
+// {"kind":"found","offset":N,"position":N} and a line break, with room for
+// the fixed-size copy of the last number.
+constexpr std::size_t kLongestRecord = 40 + 2 * NearbyDecimals::kLongest;
 
 char* put(char* at, std::string_view text) {
     return text.copy(at, text.size()) + at;
 }
 
-char* put_number(char* at, std::int64_t value) {
-    return std::to_chars(at, at + kLongestNumber, value).ptr;
-}
+// The numbers of the records, each column ascending in a search.
+struct RecordNumbers {
+    NearbyDecimals offsets;
+    NearbyDecimals positions;
+};
 
 // One record per list line, as the line is found, at most kLongestRecord
 // bytes: the occurrence's offset and its position, or for the last line the
 // file's size twice.
 template <RecordFormat format>
-char* put_record(char* at, std::string_view kind, std::uint64_t offset, std::int64_t position) {
+char* put_record(char* at, RecordNumbers& numbers, std::string_view kind, std::uint64_t offset,
+                 std::int64_t position) {
     if constexpr (format == RecordFormat::lines) {
-        at = put_number(at, position);
+        at = numbers.positions.put(at, position);
     } else if constexpr (format == RecordFormat::tsv) {
         at = put(at, kind);
         *at++ = '\t';
-        at = put_number(at, static_cast<std::int64_t>(offset));
+        at = numbers.offsets.put(at, static_cast<std::int64_t>(offset));
         *at++ = '\t';
-        at = put_number(at, position);
+        at = numbers.positions.put(at, position);
     } else {
         at = put(at, "{\"kind\":\"");
         at = put(at, kind);
         at = put(at, "\",\"offset\":");
-        at = put_number(at, static_cast<std::int64_t>(offset));
+        at = numbers.offsets.put(at, static_cast<std::int64_t>(offset));
         at = put(at, ",\"position\":");
-        at = put_number(at, position);
+        at = numbers.positions.put(at, position);
         *at++ = '}';
     }
     *at++ = '\n';
@@ -98,13 +101,13 @@ class StreamingSearch final : public carving::SearchObserver {
         char* at = out_.room(kLongestRecord);
         switch (options_.format) {
             case RecordFormat::lines:
-                at = put_record<RecordFormat::lines>(at, {}, size, size_line);
+                at = put_record<RecordFormat::lines>(at, numbers_, {}, size, size_line);
                 break;
             case RecordFormat::tsv:
-                at = put_record<RecordFormat::tsv>(at, "size", size, size_line);
+                at = put_record<RecordFormat::tsv>(at, numbers_, "size", size, size_line);
                 break;
             case RecordFormat::jsonl:
-                at = put_record<RecordFormat::jsonl>(at, "size", size, size_line);
+                at = put_record<RecordFormat::jsonl>(at, numbers_, "size", size, size_line);
                 break;
         }
         out_.commit(at);
@@ -126,7 +129,7 @@ class StreamingSearch final : public carving::SearchObserver {
                 // complement.
                 const std::uint64_t offset = static_cast<std::uint64_t>(position) -
                                              static_cast<std::uint64_t>(options_.correction);
-                at = put_record<format>(at, "found", offset, position);
+                at = put_record<format>(at, numbers_, "found", offset, position);
             }
             out_.commit(at);
             positions = positions.subspan(part.size());
@@ -136,6 +139,7 @@ class StreamingSearch final : public carving::SearchObserver {
     const FindOptions& options_;
     carving::ListFileWriter* list_;
     StandardOutput& out_ = StandardOutput::get();
+    RecordNumbers numbers_;
     TerminalProgress progress_;
 };
 

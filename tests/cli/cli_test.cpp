@@ -295,21 +295,27 @@ TEST_F(CliTest, FindPrintsEachFormat) {
 }
 
 // Far more lines than one output buffer holds (1 MiB), so that lines cross
-// buffer boundaries and the list file streams through many blocks.
+// buffer boundaries and the list file streams through many blocks; positions
+// below zero, across every power of ten up to seven digits, and near the top
+// of the 64-bit range.
 TEST_F(CliTest, FindStreamsMillionsOfLinesToOutputAndList) {
     constexpr std::size_t kSize = 3 << 20;
     write_file(dir / "dense.bin", std::string(kSize, 'A'));
-    const Outcome found = run({"find", path("dense.bin"), "--heading", "AAAA", "--correction", "+5",
-                               "--list", path("dense.rtf")});
-    ASSERT_EQ(found.exit_status, 0) << found.err;
-    std::string expected;
-    for (std::size_t offset = 0; offset + 4 <= kSize; ++offset) {
-        expected += std::to_string(offset + 5) + "\n";
+    for (const std::int64_t correction :
+         {std::int64_t{5}, std::int64_t{-3}, std::int64_t{9'223'372'036'850'000'000}}) {
+        SCOPED_TRACE(correction);
+        const Outcome found = run({"find", path("dense.bin"), "--heading", "AAAA", "--correction",
+                                   std::to_string(correction), "--list", path("dense.rtf")});
+        ASSERT_EQ(found.exit_status, 0) << found.err;
+        std::string expected;
+        for (std::size_t offset = 0; offset + 4 <= kSize; ++offset) {
+            expected += std::to_string(static_cast<std::int64_t>(offset) + correction) + "\n";
+        }
+        expected += std::to_string(kSize) + "\n";
+        EXPECT_TRUE(found.out == expected) << "the lines differ";
+        const Outcome listed = run({"list", path("dense.rtf")});
+        EXPECT_TRUE(listed.out == expected) << "the list file's lines differ";
     }
-    expected += std::to_string(kSize) + "\n";
-    EXPECT_TRUE(found.out == expected) << "the lines differ";
-    const Outcome listed = run({"list", path("dense.rtf")});
-    EXPECT_TRUE(listed.out == expected) << "the list file's lines differ";
 }
 
 // The report must give the reason of the write that failed, not whatever a
