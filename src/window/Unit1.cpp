@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -33,6 +32,7 @@
 #include "push_button.h"
 #include "result_table_model.h"
 #include "result_table_view.h"
+#include "running_batch.h"
 #include "user_dialogs.h"
 
 TForm1* Form1 = nullptr;
@@ -127,7 +127,9 @@ TForm1::TForm1(UserDialogs& dialogs, QWidget* parent)
     bind_commands();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    stop_batch();
+}
 
 void TForm1::build_layout() {
     setWindowTitle(kCaption);
@@ -295,7 +297,7 @@ bool TForm1::FormCanResize(int&, int&) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    closed_ = true;  // a batch under way stops after its current piece
+    stop_batch();
     QMainWindow::closeEvent(event);
 }
 
@@ -393,32 +395,34 @@ void TForm1::Button3Click() {
         notice(kNoDataFile);
         return;
     }
-    const std::size_t lines = RichEdit1.count();
-    progress_.set_maximum(static_cast<std::int64_t>(lines) - 2);
+    RunningBatch run(RichEdit1, running_batch_);
+    progress_.set_maximum(static_cast<std::int64_t>(run.batch().last_index()));
 
     // Events run between pieces, so anything may happen meanwhile: the list
-    // may be replaced (LoadList), the window closed or destroyed, All started
-    // again. Every pass re-reads the list's length; a newer All supersedes
-    // this one, which then ends quietly; a closed window ends the batch.
-    const QPointer<TForm1> alive(this);
-    const std::uint64_t batch = ++batch_generation_;
-    for (std::size_t i = 0; i + 1 < lines && i + 1 < RichEdit1.count(); ++i) {
-        Edit3->setText(QString::fromStdString(RichEdit1.line(i)));
-        Edit4->setText(QString::fromStdString(RichEdit1.line(i + 1)));
+    // replaced (LoadList), the window closed or destroyed, All started again.
+    // Each of those calls this batch off; it then ends quietly, touching
+    // nothing of a window that may be gone.
+    while (!run.batch().done()) {
+        const carving::PieceBatch::Pair pair = run.batch().next();
+        Edit3->setText(QString::fromStdString(pair.start_text));
+        Edit4->setText(QString::fromStdString(pair.end_text));
         if (!cut_one()) {
             return;
         }
-        progress_.set_position(static_cast<std::int64_t>(i));
+        progress_.set_position(static_cast<std::int64_t>(pair.index));
         QCoreApplication::processEvents();
-        if (alive.isNull()) {
-            return;  // the window is gone: touch nothing of it
-        }
-        if (batch != batch_generation_ || closed_) {
+        if (run.called_off()) {
             return;
         }
     }
     progress_.set_position(0);
     set_status(QStringLiteral("Extract complit!"));
+}
+
+void TForm1::stop_batch() noexcept {
+    if (running_batch_ != nullptr) {
+        running_batch_->call_off();
+    }
 }
 
 void TForm1::Button4Click() {
@@ -431,7 +435,11 @@ void TForm1::Button4Click() {
 
 void TForm1::Button5Click() {
     if (OpenDialog1.execute()) {
-        RichEdit1 = carving::read_list_file(to_path(OpenDialog1.file_name()));
+        carving::PositionList loaded = carving::read_list_file(to_path(OpenDialog1.file_name()));
+        // A batch under way was cutting along the old list: its remaining
+        // pairs mean nothing in the new one.
+        stop_batch();
+        RichEdit1 = std::move(loaded);
     }
     notice(kOpenDataFileNow);
     OpenDialog1.clear_file_name();

@@ -18,6 +18,7 @@ class QPushButton;
 class QStatusBar;
 class ResultTableModel;
 class ResultTableView;
+class RunningBatch;
 class UserDialogs;
 
 // An open-file or save-file dialog together with the file name it holds
@@ -132,6 +133,8 @@ class TForm1 final : public QMainWindow {
     void set_status(const QString& text);
     void notice(const QString& text);
     bool cut_one();
+    // Ends a running All after the piece under way.
+    void stop_batch() noexcept;
     // Runs a command; a failure it throws ends it and shows the error box.
     template <typename Command>
     void run_command(Command&& command) noexcept;
@@ -142,8 +145,7 @@ class TForm1 final : public QMainWindow {
     QLabel* status_panel_;
     ProgressRange progress_;
     QSize designed_size_;
-    std::uint64_t batch_generation_ = 0;  // counts runs of All
-    bool closed_ = false;
+    RunningBatch* running_batch_ = nullptr;  // All's batch while it runs
 };
 
 // The program's one window, set by start-up.

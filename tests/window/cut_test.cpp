@@ -1,7 +1,10 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 #include "window_fixture.h"
 
@@ -69,8 +72,8 @@ TEST_F(CutTest, OneWithABadAddressShowsTheErrorAndWritesNothing) {
     form->Edit3->setText("10");
     form->Edit4->setText("2O");
     form->Button1->click();
-    ASSERT_EQ(dialogs.errors().size(), 1u);
-    EXPECT_TRUE(dialogs.errors()[0].text.contains("'2O'"));
+    EXPECT_EQ(dialogs.error_texts(),
+              std::vector<QString>{"Adress 2: '2O' is not a valid integer value"});
     EXPECT_FALSE(QFile::exists(piece("10.wav")));
     EXPECT_EQ(form->status_text(), "Find complit!");
 }
@@ -104,7 +107,9 @@ TEST_F(CutTest, AllWithOneLineIsRefusedWithTheErrorBox) {
     open_data_file(write_file("data.bin", "0123456789"));
     ASSERT_EQ(form->RichEdit1.count(), 1u);
     form->Button3->click();
-    ASSERT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_EQ(dialogs.error_texts(),
+              std::vector<QString>{
+                  "The position list holds 1 line; a piece needs two neighbouring lines"});
     EXPECT_FALSE(QFile::exists(piece("10.wav")));
     EXPECT_EQ(form->status_text(), "Find complit!");
 }
@@ -112,8 +117,8 @@ TEST_F(CutTest, AllWithOneLineIsRefusedWithTheErrorBox) {
 TEST_F(CutTest, AFailingPieceEndsTheBatchAndKeepsWhatWasDone) {
     prepare({"0", "2", "4", "zz", "8"});
     form->Button3->click();
-    ASSERT_EQ(dialogs.errors().size(), 1u);
-    EXPECT_TRUE(dialogs.errors()[0].text.contains("'zz'"));
+    EXPECT_EQ(dialogs.error_texts(),
+              std::vector<QString>{"Adress 2: 'zz' is not a valid integer value"});
     EXPECT_EQ(read_file(piece("0.wav")), "01");
     EXPECT_EQ(read_file(piece("2.wav")), "23");
     EXPECT_FALSE(QFile::exists(piece("4.wav")));
@@ -122,32 +127,104 @@ TEST_F(CutTest, AFailingPieceEndsTheBatchAndKeepsWhatWasDone) {
     EXPECT_EQ(form->status_text(), dir_path() + "/2.wav ok!");
 }
 
-// What a person may do while All lets events run between pieces.
-TEST_F(CutTest, LoadListDuringAllEndsTheBatchWithOneNotice) {
-    prepare({"0", "2", "4", "6", "8", "10"});
+// What a person may do while All lets events run between pieces: LoadList
+// with either dialog confirmed or cancelled, during the first piece's events.
+struct LoadDuringAll {
+    const char* name;
+    bool list_chosen;       // the list file in the first dialog
+    bool data_file_chosen;  // "other.bin" ("abcdefghij") in the second
+    std::vector<std::string> lines;
+    std::vector<std::pair<const char*, std::string>> pieces;  // every piece file there is
+    std::vector<QString> notices;
+    const char* status_piece;  // the last " ok!" piece, or nullptr for "Extract complit!"
+    std::pair<const char*, const char*> addresses;  // Edit3 and Edit4 at the end
+    friend void PrintTo(const LoadDuringAll& c, std::ostream* out) { *out << c.name; }
+};
+
+class LoadListDuringAll : public CutTest, public ::testing::WithParamInterface<LoadDuringAll> {};
+
+TEST_P(LoadListDuringAll, EndsTheBatchWhenTheListIsReplaced) {
+    const LoadDuringAll& c = GetParam();
+    prepare({"0", "2", "4", "6", "8"});
     const QString list = write_file("list.txt", "1\n3\n5\n7\n");
+    const QString other = write_file("other.bin", "abcdefghij");
     QTimer::singleShot(0, form.get(), [&] {
-        dialogs.answer_open(list);
-        dialogs.answer_open(std::nullopt);
+        dialogs.answer_open(c.list_chosen ? std::optional(list) : std::nullopt);
+        dialogs.answer_open(c.data_file_chosen ? std::optional(other) : std::nullopt);
         form->Button5->click();
     });
     form->Button3->click();
+
     EXPECT_TRUE(dialogs.errors().empty());
-    EXPECT_EQ(dialogs.notices().size(), 2u);
-    EXPECT_EQ(dialogs.notices().back().text, "Файл не открыт!");
-    EXPECT_EQ(list_lines(), (std::vector<std::string>{"1", "3", "5", "7"}));
-    EXPECT_TRUE(QFile::exists(piece("0.wav")));
-    EXPECT_FALSE(QFile::exists(piece("2.wav")));
-    EXPECT_FALSE(QFile::exists(piece("3.wav")));
-    EXPECT_EQ(form->status_text(), dir_path() + "/0.wav ok!");
+    std::vector<QString> notices;
+    for (const auto& shown : dialogs.notices()) {
+        notices.push_back(shown.text);
+    }
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(list_lines(), c.lines);
+    std::vector<std::pair<std::string, std::string>> expected_pieces;
+    std::vector<std::string> expected_names = {"data.bin", "list.txt", "other.bin"};
+    for (const auto& [name, bytes] : c.pieces) {
+        expected_pieces.emplace_back(name, bytes);
+        expected_names.push_back(name);
+    }
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_EQ(scratch.names(), expected_names);
+    for (const auto& [name, bytes] : expected_pieces) {
+        EXPECT_EQ(read_file(piece(QString::fromStdString(name))), bytes) << name;
+    }
+    EXPECT_EQ(form->status_text(), c.status_piece != nullptr
+                                       ? dir_path() + "/" + c.status_piece + " ok!"
+                                       : QStringLiteral("Extract complit!"));
+    EXPECT_EQ(form->ProgressBar1->value(), 0);  // the first piece's, or back to 0 at the end
+    EXPECT_EQ(form->Edit3->text(), c.addresses.first);
+    EXPECT_EQ(form->Edit4->text(), c.addresses.second);
+}
+
+const std::vector<std::string> kOldList = {"0", "2", "4", "6", "8", "10"};
+const std::vector<std::string> kNewList = {"1", "3", "5", "7"};
+const QString kOpenNow = QStringLiteral("Теперь открой файл");
+const QString kNoFile = QStringLiteral("Файл не открыт!");
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadListDuringAll,
+    ::testing::Values(
+        // name, list chosen, data file chosen, lines, pieces, notices, status, Edit3 and Edit4
+        LoadDuringAll{"ListAndDataFileChosen", true, true, kNewList,
+                      {{"0.wav", "01"}}, {kOpenNow}, "0.wav", {"0", "2"}},
+        LoadDuringAll{"ListChosenDataFileCancelled", true, false, kNewList,
+                      {{"0.wav", "01"}}, {kOpenNow}, "0.wav", {"0", "2"}},
+        // The list stays but the data file is cleared: the next piece finds none.
+        LoadDuringAll{"BothCancelled", false, false, kOldList,
+                      {{"0.wav", "01"}}, {kOpenNow, kNoFile}, "0.wav", {"2", "4"}},
+        // The list stays: the batch goes on along it, cutting the new data file.
+        LoadDuringAll{"OnlyTheDataFileChosen", false, true, kOldList,
+                      {{"0.wav", "01"}, {"2.wav", "cd"}, {"4.wav", "ef"}, {"6.wav", "gh"},
+                       {"8.wav", "ij"}},
+                      {kOpenNow}, nullptr, {"8", "10"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
+
+// A window closed and shown again runs All to its end.
+TEST_F(CutTest, AllAfterTheWindowWasClosedAndShownAgainCutsEveryPiece) {
+    prepare({"0", "4"});
+    form->show();
+    form->close();
+    form->show();
+    form->Button3->click();
+    EXPECT_EQ(read_file(piece("0.wav")), "0123");
+    EXPECT_EQ(read_file(piece("4.wav")), "456789");
+    EXPECT_EQ(form->status_text(), "Extract complit!");
 }
 
 TEST_F(CutTest, ClosingTheWindowDuringAllStopsTheBatch) {
     prepare({"0", "2", "4", "6"});
     QTimer::singleShot(0, form.get(), [&] { form->close(); });
     form->Button3->click();
-    EXPECT_TRUE(QFile::exists(piece("0.wav")));
+    EXPECT_EQ(read_file(piece("0.wav")), "01");
     EXPECT_FALSE(QFile::exists(piece("2.wav")));
+    EXPECT_EQ(form->status_text(), dir_path() + "/0.wav ok!");
 }
 
 TEST_F(CutTest, DestroyingTheWindowDuringAllIsSafe) {

@@ -183,10 +183,9 @@ TEST_F(LayoutTest, NoMaximizeAndEveryResizeRefused) {
 
 TEST_F(LayoutTest, AboutShowsTheVersionAndChangesNothing) {
     form->About1->trigger();
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].kind, "message");
-    EXPECT_EQ(dialogs.shown[0].caption, "About");
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Нарезник v0.2 ")));
+    EXPECT_EQ(dialogs.shown,
+              (std::vector<ScriptedDialogs::Shown>{
+                  {"message", "About", "Нарезник v0.2 (c) 2026 the Нарезник developers"}}));
     EXPECT_EQ(form->status_text(), QString());
 }
 

@@ -46,7 +46,8 @@ TEST_F(ListFileWindowTest, LoadListAlwaysAsksForTheDataFileAgain) {
     dialogs.answer_open(std::nullopt);
     form->Button5->click();
     EXPECT_EQ(list_lines(), (std::vector<std::string>{"7", "-6", "8"}));
-    EXPECT_EQ(dialogs.notices().size(), 1u);
+    EXPECT_EQ(dialogs.shown,
+              (std::vector<ScriptedDialogs::Shown>{{"message", "Message", "Теперь открой файл"}}));
     EXPECT_TRUE(form->OpenDialog1.file_name().isEmpty());
     EXPECT_TRUE(dialogs.script_used_up());
     EXPECT_EQ(dialogs.open_offered.back(), QString());
@@ -64,7 +65,9 @@ TEST_F(ListFileWindowTest, FailedLoadShowsTheErrorAndSkipsTheRest) {
     form->RichEdit1.append("7");
     dialogs.answer_open(dir_path());  // a directory cannot be read as a list
     form->Button5->click();
-    EXPECT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_EQ(dialogs.error_texts(),
+              std::vector<QString>{"Cannot open '" + dir_path() +
+                                   "': it is a directory, not a regular file"});
     EXPECT_TRUE(dialogs.notices().empty());
     EXPECT_EQ(form->OpenDialog1.file_name(), dir_path());
     EXPECT_EQ(list_lines(), (std::vector<std::string>{"7"}));
@@ -100,8 +103,8 @@ TEST_F(ListFileWindowTest, SaveListCancelledOrFailing) {
     const QString unwritable = path("no-such-dir/list.rtf");
     dialogs.answer_save(unwritable);
     form->Button4->click();
-    ASSERT_EQ(dialogs.errors().size(), 1u);
-    EXPECT_TRUE(dialogs.errors()[0].text.contains(unwritable));
+    EXPECT_EQ(dialogs.error_texts(), std::vector<QString>{"Cannot create '" + unwritable +
+                                                          "': No such file or directory"});
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <deque>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "user_dialogs.h"
 
 // Answers the window's dialogs from a script and records every box shown.
-// A dialog that runs with no answer scripted fails the test loudly.
+// A dialog that runs with no answer scripted fails the test.
 class ScriptedDialogs final : public UserDialogs {
   public:
     struct Shown {
@@ -63,6 +64,14 @@ class ScriptedDialogs final : public UserDialogs {
     }
     std::vector<Shown> errors() const { return messages_of_kind(QStringLiteral("error")); }
     std::vector<Shown> notices() const { return messages_of_kind(QStringLiteral("message")); }
+    // The texts of the error boxes shown, in order.
+    std::vector<QString> error_texts() const {
+        std::vector<QString> texts;
+        for (const auto& e : errors()) {
+            texts.push_back(e.text);
+        }
+        return texts;
+    }
     bool script_used_up() const { return open_answers.empty() && save_answers.empty(); }
 
     std::vector<Shown> shown;
@@ -74,9 +83,12 @@ class ScriptedDialogs final : public UserDialogs {
         std::function<void()> during;
     };
 
+    // An unscripted dialog fails the test and is cancelled: a throw would
+    // run through the code under test and its error box instead.
     static std::optional<QString> next(std::deque<Answer>& answers, const char* which) {
         if (answers.empty()) {
-            throw std::logic_error(std::string("no answer scripted for the ") + which + " dialog");
+            ADD_FAILURE() << "no answer scripted for the " << which << " dialog";
+            return std::nullopt;
         }
         Answer answer = std::move(answers.front());
         answers.pop_front();
