@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+#include "carving/run_lookup.h"
+
 namespace carving {
 namespace {
 
@@ -92,12 +94,10 @@ void CompactNumbers::append(std::span<const std::int64_t> values) {
 }
 
 std::int64_t CompactNumbers::operator[](std::size_t index) const noexcept {
-    auto run = std::upper_bound(runs_.begin(), runs_.end(), index,
-                                [](std::size_t i, const Run& r) { return i < r.first; });
-    --run;
+    const Run& run = run_holding(std::span(runs_), index, &Run::first);
     const Slot slot = slot_of(index);
     const std::uint32_t offset = chunks_[slot.chunk][slot.index];
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(run->base) + offset);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(run.base) + offset);
 }
 
 void CompactNumbers::clear() noexcept {

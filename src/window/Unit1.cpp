@@ -17,9 +17,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <span>
 #include <variant>
-#include <vector>
 
 #include "carving/error.h"
 #include "carving/heading.h"
@@ -34,6 +32,7 @@
 #include "result_table_view.h"
 #include "running_batch.h"
 #include "user_dialogs.h"
+#include "window_search.h"
 
 TForm1* Form1 = nullptr;
 
@@ -129,6 +128,10 @@ TForm1::TForm1(UserDialogs& dialogs, QWidget* parent)
 
 TForm1::~TForm1() {
     stop_batch();
+    // The controls and the table's model read rows_ and RichEdit1, which die
+    // before ~QWidget deletes the children: delete those first.
+    delete centralWidget();
+    delete model_;
 }
 
 void TForm1::build_layout() {
@@ -326,39 +329,6 @@ void TForm1::Button2Click() {
 
 void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
                  std::int64_t correction) {
-    // Each occurrence adds its row, moves the progress bar to its offset and
-    // adds its list line, in that order; a batch of occurrences does so in
-    // bulk: its rows, the progress at its last offset, its lines. Nothing can
-    // look in between (the window handles no events during the scan), and
-    // moving the progress bar once a batch rather than once an occurrence is
-    // what lets millions of occurrences take well under a second.
-    class WindowSearch final : public carving::SearchObserver {
-      public:
-        explicit WindowSearch(TForm1& form) : form_(form) {
-            form_.rows_.set_type(form_.Edit1->text().toStdString());
-        }
-        // Rows appended before a failure stay, and are shown.
-        ~WindowSearch() override { form_.model_->publish_appended_rows(); }
-
-        void size_known(std::uint64_t size) override {
-            form_.progress_.set_maximum(static_cast<std::int64_t>(size));
-        }
-        void scan_started() override { form_.set_status(QStringLiteral("Searches...")); }
-        void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) override {
-            form_.rows_.append(positions);
-            form_.progress_.set_position(static_cast<std::int64_t>(last_offset));
-            form_.RichEdit1.append_numbers(positions);
-        }
-        void scan_finished(std::uint64_t size) override {
-            form_.RichEdit1.append_number(static_cast<std::int64_t>(size));
-            form_.progress_.set_position(0);
-            form_.set_status(QStringLiteral("Find complit!"));
-        }
-
-      private:
-        TForm1& form_;
-    } search(*this);
-
     carving::FileDescriptor file;
     try {
         file = carving::FileDescriptor::open_for_reading(
@@ -366,7 +336,14 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
     } catch (const carving::Error&) {
         return;  // a data file that cannot be opened ends Find quietly
     }
-    carving::search_file(file, signature, correction, search);
+    WindowSearch search(*this);
+    try {
+        carving::search_file(file, signature, correction, search);
+    } catch (...) {
+        search.publish_rows();  // the rows found before the failure stay, and are shown
+        throw;
+    }
+    search.publish_rows();
 }
 
 // One. False when it refused to run because there is no current data file.

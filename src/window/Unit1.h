@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "carving/position_list.h"
-#include "carving/result_rows.h"
 #include "carving/signature_scan.h"
+#include "result_rows.h"
 
 class QAction;
 class QFrame;
@@ -92,7 +92,7 @@ class TForm1 final : public QMainWindow {
     void paint_now();
 
     QString status_text() const;
-    const carving::ResultRows& result_rows() const noexcept { return rows_; }
+    const ResultRows& result_rows() const noexcept { return rows_; }
     ProgressRange& progress() noexcept { return progress_; }
 
     // The window's parts, under the names of its design.
@@ -128,6 +128,8 @@ class TForm1 final : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    friend class WindowSearch;  // Find's effects on the window
+
     void build_layout();
     void bind_commands();
     void set_status(const QString& text);
@@ -140,7 +142,7 @@ class TForm1 final : public QMainWindow {
     void run_command(Command&& command) noexcept;
 
     UserDialogs& dialogs_;
-    carving::ResultRows rows_;
+    ResultRows rows_;
     ResultTableModel* model_;
     QLabel* status_panel_;
     ProgressRange progress_;

@@ -12,7 +12,7 @@ int shown_row_count(std::size_t rows) {
 
 }  // namespace
 
-ResultTableModel::ResultTableModel(const carving::ResultRows& rows, QObject* parent)
+ResultTableModel::ResultTableModel(const ResultRows& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows), published_(shown_row_count(rows.size())) {}
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {

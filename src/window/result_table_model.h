@@ -2,7 +2,7 @@
 
 #include <QAbstractTableModel>
 
-#include "carving/result_rows.h"
+#include "result_rows.h"
 
 // The result table's two columns, "Type" and "Pos", over rows it does not
 // own. The rows are only ever appended; after appending, call
@@ -11,7 +11,7 @@ class ResultTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    explicit ResultTableModel(const carving::ResultRows& rows, QObject* parent = nullptr);
+    explicit ResultTableModel(const ResultRows& rows, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -21,6 +21,6 @@ class ResultTableModel final : public QAbstractTableModel {
     void publish_appended_rows();
 
   private:
-    const carving::ResultRows& rows_;
+    const ResultRows& rows_;
     int published_ = 0;
 };

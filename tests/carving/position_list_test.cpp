@@ -10,7 +10,6 @@
 
 #include "carving/compact_numbers.h"
 #include "carving/integer_text.h"
-#include "carving/result_rows.h"
 
 namespace carving {
 namespace {
@@ -153,24 +152,18 @@ TEST_P(BatchAppend, HoldsEveryValueExactly) {
     batches.push_back(values.size());
     for (const std::size_t batch : batches) {
         CompactNumbers numbers;
-        ResultRows rows;
-        rows.set_type("WAVE");
         PositionList list;
         for (std::size_t i = 0; i < values.size(); i += batch) {
             const auto part = std::span(values).subspan(i, std::min(batch, values.size() - i));
             numbers.append(part);
-            rows.append(part);
             list.append_numbers(part);
         }
         // A text line after the numbers.
         list.append("x");
         ASSERT_EQ(numbers.size(), values.size());
-        ASSERT_EQ(rows.size(), values.size());
         ASSERT_EQ(list.count(), values.size() + 1);
         for (std::size_t i = 0; i < values.size(); ++i) {
             ASSERT_EQ(numbers[i], values[i]) << "batch " << batch << ", index " << i;
-            ASSERT_EQ(rows[i].position, values[i]) << "batch " << batch << ", index " << i;
-            ASSERT_EQ(rows[i].type, "WAVE");
         }
         EXPECT_EQ(list.line(0), render_decimal(values.front()));
         EXPECT_EQ(list.line(values.size() - 1), render_decimal(values.back()));

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QTest>
+#include <exception>
 #include <limits>
 
 #include "result_table_view.h"
@@ -110,13 +111,24 @@ TEST_F(FindTest, UnopenableFileEndsQuietly) {
 }
 
 TEST_F(FindTest, HeadingThatCannotBeASignatureIsRefusedWithANotice) {
-    for (const char* heading : {"WAV", "", "日本語です", "WAVä"}) {
-        SCOPED_TRACE(heading);
+    const QString too_short = "Заголовок должен состоять из четырёх символов!";
+    const QString outside_the_code_page =
+        "Заголовок можно набрать только буквами кодовой страницы Windows-1251!";
+    const struct {
+        const char* heading;
+        const QString& notice;
+    } cases[] = {{"WAV", too_short},
+                 {"", too_short},
+                 {"日本語です", outside_the_code_page},
+                 {"WAVä", outside_the_code_page}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
         dialogs.shown.clear();
-        form->Edit1->setText(QString::fromUtf8(heading));
+        form->Edit1->setText(QString::fromUtf8(c.heading));
         form->Button2->click();  // no dialog answer scripted: the dialog must not run
         ASSERT_EQ(dialogs.notices().size(), 1u);
         EXPECT_EQ(dialogs.notices()[0].caption, "Message");
+        EXPECT_EQ(dialogs.notices()[0].text.toStdString(), c.notice.toStdString());
         EXPECT_TRUE(dialogs.errors().empty());
     }
     EXPECT_TRUE(form->OpenDialog1.file_name().isEmpty());
@@ -157,10 +169,18 @@ TEST_F(FindTest, FindsASignaturePastFourGibibytes) {
 namespace {
 
 // correction + offset past the 64-bit range ends the search at that
-// occurrence with the error box; the occurrences before it stay listed.
+// occurrence with the error box; the occurrences before it stay listed, and
+// the table learns of them once, from code that may throw: not while the
+// error unwinds the stack (a throw then would end the program).
 TEST_F(FindTest, PositionOutsideTheRangeEndsTheSearchKeepingEarlierHits) {
+    std::vector<std::pair<int, int>> publications;  // rows shown, exceptions in flight
+    QObject::connect(form->ListView1->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int, int last) {
+                         publications.push_back({last + 1, std::uncaught_exceptions()});
+                     });
     form->Edit2->setText("9223372036854775800");
     find(write_file("data.bin", "..WAVEWAVE..WAVE"));
+    EXPECT_EQ(publications, (std::vector<std::pair<int, int>>{{2, 0}}));
     ASSERT_EQ(dialogs.errors().size(), 1u);
     EXPECT_EQ(dialogs.errors()[0].text,
               "The position 9223372036854775800 + 12 lies outside the 64-bit range");

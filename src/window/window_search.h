@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "carving/signature_search.h"
+
+class TForm1;
+
+// What Find does with each report of the search, on the window: the progress
+// range and position, the status texts, a result row and a list line for
+// every occurrence, the size line at the end.
+//
+// Each occurrence adds its row, moves the progress bar to its offset and adds
+// its list line, in that order; a batch of occurrences does so in bulk: its
+// rows, the progress at its last offset, its lines. Nothing can look in
+// between (the window handles no events during the scan), and moving the
+// progress bar once a batch rather than once an occurrence is what lets
+// millions of occurrences take well under a second.
+//
+// The table learns of new rows only from publish_rows(), which the caller
+// runs when the search has ended, however it ended.
+class WindowSearch final : public carving::SearchObserver {
+  public:
+    // The rows show Edit1's text as it is now: no event can change it
+    // before the search ends.
+    explicit WindowSearch(TForm1& form);
+
+    void size_known(std::uint64_t size) override;
+    void scan_started() override;
+    void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) override;
+    void scan_finished(std::uint64_t size) override;
+
+    void publish_rows();
+
+  private:
+    TForm1& form_;
+    std::string type_;
+};
