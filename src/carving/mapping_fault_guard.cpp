@@ -1,5 +1,7 @@
 #include "carving/mapping_fault_guard.h"
 
+#include <ucontext.h>
+
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
@@ -21,8 +23,8 @@ struct GuardFrame {
 // so reading it allocates nothing and takes no lock.
 __attribute__((tls_model("initial-exec"))) thread_local GuardFrame* t_frame = nullptr;
 
-// Whatever SIGBUS did before we took it over; written once, before our
-// handler is installed.
+// Whatever SIGBUS did before we took it over; written before our handler
+// is installed, and by our handler only to follow SA_RESETHAND.
 struct sigaction g_previous {};
 
 bool is_guarded_fault(const GuardFrame* frame, const siginfo_t* info) {
@@ -35,14 +37,44 @@ bool is_guarded_fault(const GuardFrame* frame, const siginfo_t* info) {
     return address >= frame->begin && address < frame->end;
 }
 
+// The mask the system would have set for the previous handler: its own
+// sa_mask added to the mask of the interrupted code, and the signal itself
+// unless SA_NODEFER. A handler that leaves by longjmp leaves with it.
+void block_as_previous(const struct sigaction& previous, int signal, const void* ucontext) {
+    sigset_t mask;
+    if (ucontext != nullptr) {
+        mask = static_cast<const ucontext_t*>(ucontext)->uc_sigmask;
+    } else {
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    }
+    for (int other = 1; other < NSIG; ++other) {
+        if (sigismember(&previous.sa_mask, other) == 1) {
+            sigaddset(&mask, other);
+        }
+    }
+    if ((previous.sa_flags & SA_NODEFER) == 0) {
+        sigaddset(&mask, signal);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+}
+
+// Runs what SIGBUS did before our handler took it over, as the system would
+// have run it: with its mask, and only once under SA_RESETHAND, after which
+// a foreign SIGBUS meets the default action.
 void pass_on(int signal, siginfo_t* info, void* ucontext) {
-    if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
-        if (g_previous.sa_sigaction != nullptr) {
-            g_previous.sa_sigaction(signal, info, ucontext);
+    const struct sigaction previous = g_previous;
+    if ((previous.sa_flags & SA_RESETHAND) != 0) {
+        g_previous.sa_handler = SIG_DFL;
+        g_previous.sa_flags = 0;
+    }
+    if ((previous.sa_flags & SA_SIGINFO) != 0) {
+        if (previous.sa_sigaction != nullptr) {
+            block_as_previous(previous, signal, ucontext);
+            previous.sa_sigaction(signal, info, ucontext);
         }
         return;
     }
-    const auto handler = g_previous.sa_handler;
+    const auto handler = previous.sa_handler;
     // A fault cannot be ignored: returning would fault again at once.
     if (handler == SIG_IGN && info->si_code <= 0) {
         return;
@@ -57,6 +89,7 @@ void pass_on(int signal, siginfo_t* info, void* ucontext) {
         ::raise(signal);
         return;
     }
+    block_as_previous(previous, signal, ucontext);
     handler(signal);
 }
 

@@ -1,26 +1,9 @@
 #include "carving/signature_scan.h"
 
-#include "carving/mapping_fault_guard.h"
 #include "carving/signature_scan_kernels.h"
 
 namespace carving {
 namespace {
-
-// What one guarded call of a kernel needs and gives back; a plain
-// aggregate, since a fault leaves the call by siglongjmp.
-struct ScanCall {
-    scan_kernels::Scan scan;
-    std::span<const std::byte> data;
-    const Signature* signature;
-    std::size_t* position;
-    std::span<std::uint64_t> hits;
-    std::size_t count;
-};
-
-void run_scan(void* context) noexcept {
-    auto& call = *static_cast<ScanCall*>(context);
-    call.count = call.scan(call.data, *call.signature, *call.position, call.hits);
-}
 
 scan_kernels::Scan fastest_scan() noexcept {
     static const scan_kernels::Scan fastest = scan_kernels::runnable_kernels().back().scan;
@@ -48,13 +31,8 @@ std::size_t scan_portable(std::span<const std::byte> data, Signature signature,
     return count;
 }
 
-std::size_t SignatureScanner::next(std::span<std::uint64_t> hits) {
-    ScanCall call{fastest_scan(), data_, &signature_, &position_, hits, 0};
-    if (!run_guarding_mapping(data_, &run_scan, &call)) {
-        position_ = data_.size();
-        throw MappingFault();
-    }
-    return call.count;
+std::size_t SignatureScanner::next(std::span<std::uint64_t> hits) noexcept {
+    return fastest_scan()(data_, signature_, position_, hits);
 }
 
 }  // namespace carving

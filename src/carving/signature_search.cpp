@@ -22,6 +22,19 @@ std::uint64_t last_offset_in_range(std::int64_t correction) {
            static_cast<std::uint64_t>(correction);
 }
 
+// One guarded call of SignatureScanner::next; a plain aggregate, since a
+// fault leaves the call by siglongjmp.
+struct ScanCall {
+    SignatureScanner* scanner;
+    std::span<std::uint64_t> offsets;
+    std::size_t count;
+};
+
+void run_scan(void* context) noexcept {
+    auto& call = *static_cast<ScanCall*>(context);
+    call.count = call.scanner->next(call.offsets);
+}
+
 Error position_out_of_range(std::int64_t correction, std::uint64_t offset) {
     return Error("The position " + render_decimal(correction) + " + " + std::to_string(offset) +
                  " lies outside the 64-bit range");
@@ -42,12 +55,14 @@ SearchOutcome search_file(const FileDescriptor& file, const Signature& signature
     const std::uint64_t last_in_range = last_offset_in_range(correction);
     std::array<std::uint64_t, 4096> offsets;
     std::array<std::int64_t, 4096> positions;
+    // Reading a page of the mapping whose file another program has shrunk
+    // meanwhile faults; that ends the search instead of the program.
     const auto next_offsets = [&] {
-        try {
-            return scanner.next(offsets);
-        } catch (const MappingFault&) {
+        ScanCall call{&scanner, offsets, 0};
+        if (!run_guarding_mapping(mapping->bytes(), &run_scan, &call)) {
             throw Error("The file '" + file.path() + "' changed while it was being searched");
         }
+        return call.count;
     };
     while (const std::size_t found = next_offsets()) {
         const auto batch = std::span(offsets).first(found);

@@ -12,6 +12,7 @@
 #include "carving/file_descriptor.h"
 #include "carving/mapped_file.h"
 #include "carving/mapping_fault_guard.h"
+#include "carving/signature_scan.h"
 #include "scratch_directory.h"
 
 namespace carving {
@@ -129,6 +130,104 @@ INSTANTIATE_TEST_SUITE_P(
                                               const_cast<std::byte*>(mapped.lost_page()));
                                       }}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A previous handler that asked for its own mask and flags gets them when
+// the guard passes a SIGBUS on: SA_NODEFER leaves SIGBUS unblocked while it
+// runs, its sa_mask blocks SIGUSR1, and SA_RESETHAND makes the next SIGBUS
+// meet the default action.
+volatile sig_atomic_t g_calls = 0;
+volatile sig_atomic_t g_sigbus_blocked = 0;
+volatile sig_atomic_t g_sigusr1_blocked = 0;
+
+void record_mask(int) {
+    sigset_t now;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    g_sigbus_blocked = sigismember(&now, SIGBUS);
+    g_sigusr1_blocked = sigismember(&now, SIGUSR1);
+    g_calls = g_calls + 1;
+}
+
+void record_mask_with_info(int signal, siginfo_t*, void*) {
+    record_mask(signal);
+}
+
+struct PreviousHandler {
+    const char* name;
+    void (*install)(struct sigaction& action);
+};
+
+void PrintTo(const PreviousHandler& c, std::ostream* out) {
+    *out << c.name;
+}
+
+[[noreturn]] void fail_with(const char* reason) {
+    std::fputs(reason, stderr);
+    ::_exit(1);
+}
+
+class ChainedHandler : public ::testing::TestWithParam<PreviousHandler> {};
+
+TEST_P(ChainedHandler, RunsWithItsOwnMaskAndFlags) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct sigaction previous {};
+            GetParam().install(previous);
+            previous.sa_flags |= SA_NODEFER | SA_RESETHAND;
+            sigemptyset(&previous.sa_mask);
+            sigaddset(&previous.sa_mask, SIGUSR1);
+            ::sigaction(SIGBUS, &previous, nullptr);
+            const HalfVanishedMapping mapped;
+            run_guarding_mapping(mapped.bytes(), &read_one_byte,
+                                 const_cast<std::byte*>(mapped.first_page()));
+            ::raise(SIGBUS);
+            if (g_calls != 1) {
+                fail_with("the previous handler did not run once");
+            }
+            if (g_sigbus_blocked != 0) {
+                fail_with("SIGBUS was blocked though the handler asked for SA_NODEFER");
+            }
+            if (g_sigusr1_blocked != 1) {
+                fail_with("SIGUSR1, in the handler's sa_mask, was not blocked");
+            }
+            ::raise(SIGBUS);
+            fail_with("a second SIGBUS did not meet the default action (SA_RESETHAND)");
+        },
+        ::testing::KilledBySignal(SIGBUS), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChainedHandler,
+                         ::testing::Values(PreviousHandler{"Plain",
+                                                           [](struct sigaction& action) {
+                                                               action.sa_handler = &record_mask;
+                                                           }},
+                                           PreviousHandler{"WithSiginfo",
+                                                           [](struct sigaction& action) {
+                                                               action.sa_sigaction =
+                                                                   &record_mask_with_info;
+                                                               action.sa_flags = SA_SIGINFO;
+                                                           }}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Only the search of a mapped file takes SIGBUS over; a program that scans
+// bytes of its own keeps the handler it set.
+TEST(SignatureScannerDeathTest, AScanOfHeapBytesLeavesSigbusAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGBUS, &exit_42);
+            const std::vector<std::byte> data(4096, std::byte{'A'});
+            SignatureScanner scanner(
+                data, {std::byte{'A'}, std::byte{'A'}, std::byte{'A'}, std::byte{'A'}});
+            std::vector<std::uint64_t> hits(16);
+            while (scanner.next(hits) != 0) {
+            }
+            struct sigaction now {};
+            ::sigaction(SIGBUS, nullptr, &now);
+            ::_exit(now.sa_handler == &exit_42 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 }  // namespace carving

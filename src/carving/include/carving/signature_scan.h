@@ -20,10 +20,9 @@ class SignatureScanner {
     SignatureScanner(std::span<const std::byte> data, Signature signature) noexcept
         : data_(data), signature_(signature) {}
 
-    // Throws MappingFault (mapping_fault_guard.h) when the data is a file
-    // mapping and reading it faulted because the file was shrunk meanwhile;
-    // the hits of earlier calls stand, and the scan counts as complete.
-    std::size_t next(std::span<std::uint64_t> hits);
+    // Reads the data and nothing else; a caller whose data is a file mapping
+    // guards the call against the file shrinking (mapping_fault_guard.h).
+    std::size_t next(std::span<std::uint64_t> hits) noexcept;
 
     // The first offset not yet examined.
     std::uint64_t position() const noexcept { return position_; }
