@@ -2,23 +2,40 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <limits>
 #include <utility>
 
+#include "carving/error.h"
+
 namespace carving {
 
-std::optional<MappedFile> MappedFile::try_map(const FileDescriptor& file, std::uint64_t size) {
-    if (size == 0 || size > std::numeric_limits<std::size_t>::max()) {
-        return std::nullopt;
+MappedFile MappedFile::map(const FileDescriptor& file, std::uint64_t size) {
+    if (size == 0) {
+        return MappedFile(nullptr, 0);
+    }
+    if (size > std::numeric_limits<std::size_t>::max()) {
+        throw_system_error("Cannot map", file.path(), EFBIG);
     }
     const auto length = static_cast<std::size_t>(size);
     void* address = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.get(), 0);
     if (address == MAP_FAILED) {
-        return std::nullopt;
+        throw_system_error("Cannot map", file.path(), errno);
     }
     // The scan reads front to back once; read-ahead pays off.
     ::madvise(address, length, MADV_SEQUENTIAL);
     return MappedFile(address, length);
+}
+
+std::optional<MappedFile> MappedFile::try_map(const FileDescriptor& file, std::uint64_t size) {
+    if (size == 0) {
+        return std::nullopt;
+    }
+    try {
+        return map(file, size);
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept

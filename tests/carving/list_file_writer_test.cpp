@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -12,7 +14,11 @@
 #include <vector>
 
 #include "carving/list_file_reader.h"
+#include "carving/system_calls.h"
+#include "child_process.h"
+#include "faulty_system_calls.h"
 #include "list_file_test_support.h"
+#include "special_files.h"
 #include "test_files.h"
 
 namespace carving {
@@ -236,6 +242,194 @@ TEST(ListFileWriter, AWriteThatFailsKeepsTheOldFile) {
     }
     EXPECT_EQ(message, "Cannot write '" + path + "': File too large");
     EXPECT_EQ(test_files::read_file(path), old_contents);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+}
+
+// More than one block of the writer, so that a save spans several writes.
+PositionList long_list() {
+    PositionList list;
+    for (std::int64_t i = 0; i < 200'000; ++i) {
+        list.append_number(i * 4099);
+    }
+    return list;
+}
+
+mode_t permissions_of(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(ListFileWriter, SavesThroughASymbolicLinkAndKeepsIt) {
+    ScratchDirectory scratch;
+    std::filesystem::create_directory(scratch.path("lists"));
+    write_file(scratch.path("lists/real.rtf"), "an older list\r\n");
+    std::filesystem::create_symlink("lists/real.rtf", scratch.path("relative.rtf"));
+    std::filesystem::create_symlink(scratch.path("relative.rtf"), scratch.path("chain.rtf"));
+    std::filesystem::create_symlink("lists/new.rtf", scratch.path("dangling.rtf"));
+    const PositionList list = list_of({"0", "12"});
+
+    for (const char* link : {"relative.rtf", "chain.rtf"}) {
+        SCOPED_TRACE(link);
+        std::filesystem::remove(scratch.path("lists/real.rtf"));
+        write_file(scratch.path("lists/real.rtf"), "an older list\r\n");
+        write_list_file(scratch.path(link), list);
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch.path(link)));
+        EXPECT_EQ(test_files::read_file(scratch.path("lists/real.rtf")), render_list_rtf(list));
+    }
+    write_list_file(scratch.path("dangling.rtf"), list);
+    EXPECT_EQ(test_files::read_file(scratch.path("lists/new.rtf")), render_list_rtf(list));
+    EXPECT_EQ(scratch.names(),
+              (std::vector<std::string>{"chain.rtf", "dangling.rtf", "lists", "relative.rtf"}));
+}
+
+TEST(ListFileWriter, KeepsThePermissionsOfTheListItReplaces) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    for (const mode_t mode : {0600, 0640, 0444}) {
+        SCOPED_TRACE(mode);
+        write_file(path, "an older list\r\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        write_list_file(path, list_of({"7"}));
+        EXPECT_EQ(permissions_of(path), mode);
+        std::filesystem::remove(path);
+    }
+    // A new list gets what any new file gets.
+    const mode_t mask = ::umask(022);
+    write_list_file(path, list_of({"7"}));
+    ::umask(mask);
+    EXPECT_EQ(permissions_of(path), 0644);
+}
+
+TEST(ListFileWriter, RefusesToReplaceWhatIsNoRegularFile) {
+    ScratchDirectory scratch;
+    const std::string fifo = scratch.path("list.rtf");
+    ASSERT_TRUE(make_special_file(test_support::SpecialFile::fifo, fifo));
+    EXPECT_EQ(error_message_of([&] { write_list_file(fifo, list_of({"7"})); }),
+              "Cannot save '" + fifo + "': it is a FIFO, not a regular file");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+}
+
+// A kill before commit() leaves no trace: the new list was never named.
+TEST(ListFileWriter, AKilledSaveLeavesTheOldListAndNothingElse) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    write_file(path, "an older list\r\n");
+    const auto outcome = test_support::run_in_child([&] {
+        ListFileWriter writer(path);
+        for (std::int64_t i = 0; i < 1'000'000; ++i) {
+            writer.append_number(i);
+        }
+        ::raise(SIGKILL);
+    });
+    EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGKILL);
+    EXPECT_EQ(test_files::read_file(path), "an older list\r\n");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+}
+
+TEST(ListFileWriter, AFileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    const auto outcome = test_support::run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{100'000, 100'000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            throw Error("no limit");
+        }
+        write_list_file(path, long_list());
+    });
+    EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0);
+    EXPECT_EQ(outcome.message, "Cannot write '" + path + "': File too large");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+}
+
+TEST(ListFileWriter, InterruptedAndShortWritesStillSaveTheWholeList) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    const PositionList list = long_list();
+    test_support::FaultySystemCalls calls;
+    calls.interrupt = true;
+    calls.writes_end_at = std::numeric_limits<std::uint64_t>::max();
+    {
+        const ReplacedSystemCalls replaced(calls);
+        write_list_file(path, list);
+    }
+    EXPECT_EQ(test_files::read_file(path), render_list_rtf(list));
+}
+
+struct SaveFaultCase {
+    const char* name;
+    void (*set_up)(test_support::FaultySystemCalls&);
+    const char* step;
+    const char* reason;
+};
+
+void PrintTo(const SaveFaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Each fault once where the file system makes unnamed files, once where the
+// new list is a named file beside the old one.
+class ListFileWriterFaultTest : public ::testing::TestWithParam<std::tuple<SaveFaultCase, bool>> {};
+
+TEST_P(ListFileWriterFaultTest, KeepsTheOldListWholeAndLeavesNothing) {
+    const auto& [c, unnamed] = GetParam();
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    const std::string old_contents = render_list_rtf(list_of({"100", "500"}));
+    write_file(path, old_contents);
+    const PositionList list = long_list();
+
+    test_support::FaultySystemCalls calls;
+    calls.refuse_unnamed_files = !unnamed;
+    c.set_up(calls);
+    std::string message;
+    {
+        const ReplacedSystemCalls replaced(calls);
+        message = error_message_of([&] { write_list_file(path, list); });
+    }
+    EXPECT_EQ(message, std::string(c.step) + " '" + path + "': " + c.reason);
+    EXPECT_EQ(test_files::read_file(path), old_contents);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ListFileWriterFaultTest,
+    ::testing::Combine(
+        ::testing::Values(
+            // Past the first block, so that part of the list is on disk.
+            SaveFaultCase{"FullDiskAtAGivenByte",
+                          [](auto& calls) { calls.writes_end_at = 1'500'000; }, "Cannot write",
+                          "No space left on device"},
+            SaveFaultCase{"FileTooLarge",
+                          [](auto& calls) {
+                              calls.writes_end_at = 10;
+                              calls.write_failure = EFBIG;
+                          },
+                          "Cannot write", "File too large"},
+            SaveFaultCase{"FlushFails", [](auto& calls) { calls.fsync_failure = EIO; },
+                          "Cannot flush", "Input/output error"},
+            SaveFaultCase{"RenameFails", [](auto& calls) { calls.rename_failure = EIO; },
+                          "Cannot save", "Input/output error"}),
+        ::testing::Bool()),
+    [](const auto& row) {
+        return std::string(std::get<0>(row.param).name) +
+               (std::get<1>(row.param) ? "Unnamed" : "Named");
+    });
+
+TEST(ListFileWriter, ALinkThatFailsKeepsTheOldListWholeAndLeavesNothing) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    write_file(path, "an older list\r\n");
+    test_support::FaultySystemCalls calls;
+    calls.link_failure = ENOSPC;
+    std::string message;
+    {
+        const ReplacedSystemCalls replaced(calls);
+        message = error_message_of([&] { write_list_file(path, long_list()); });
+    }
+    EXPECT_EQ(message, "Cannot save '" + path + "': No space left on device");
+    EXPECT_EQ(test_files::read_file(path), "an older list\r\n");
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
 }
 

@@ -13,6 +13,7 @@
 
 #include "carving/error.h"
 #include "carving/system_calls.h"
+#include "child_process.h"
 #include "faulty_system_calls.h"
 #include "list_file_test_support.h"
 #include "loop_device.h"
@@ -319,40 +320,20 @@ TEST_F(PieceCutTest, PieceThatCannotBeCreatedIsNamed) {
 }
 
 TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndKeepsWhatWasWritten) {
-    // The file size limit stands in for a full disk; it is set in a child so
-    // that no other test runs under it.
+    // The file size limit stands in for a full disk. Its signal keeps its
+    // default action, which would kill the program were it not ignored.
     constexpr rlim_t kLimit = 100'000;
     const PieceRequest piece = request("0", "200000");
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
+    const auto outcome = test_support::run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{kLimit, kLimit};
-        std::string message = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "no error" : "no limit";
-        try {
-            cut_piece(piece);
-        } catch (const Error& failure) {
-            message = failure.what();
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            throw Error("no limit");
         }
-        const bool sent = ::write(report[1], message.data(), message.size()) ==
-                          static_cast<ssize_t>(message.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(report[1]);
-    std::string message;
-    char chunk[256];
-    for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) {
-        message.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    EXPECT_EQ(message, "Cannot write '" + piece_path(piece) + "': File too large");
+        cut_piece(piece);
+    });
+    EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0);
+    EXPECT_EQ(outcome.message, "Cannot write '" + piece_path(piece) + "': File too large");
     EXPECT_EQ(read_file(piece_path(piece)), data.substr(0, kLimit));
     EXPECT_EQ(read_file(data_path()), data);
 }

@@ -14,8 +14,12 @@ namespace carving {
 // it cannot be taken from a temporary.
 class MappedFile {
   public:
-    // Maps all `size` bytes of an open file, or gives nothing when the system
-    // refuses (an empty file cannot be mapped).
+    // Maps all `size` bytes of an open file (a block device too). An empty
+    // file gives an empty mapping; a mapping the system refuses throws a
+    // SystemError that reads "Cannot map '<path>': <the system's reason>".
+    static MappedFile map(const FileDescriptor& file, std::uint64_t size);
+    // The same, but nothing instead of an empty mapping or the Error, for a
+    // caller to whom a file that cannot be mapped is no failure.
     static std::optional<MappedFile> try_map(const FileDescriptor& file, std::uint64_t size);
 
     MappedFile(MappedFile&& other) noexcept;
