@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -24,6 +26,7 @@
 #include "carving/integer_text.h"
 #include "carving/piece_cut.h"
 #include "carving/position_list.h"
+#include "carving/system_calls.h"
 
 namespace {
 
@@ -132,7 +135,22 @@ void BM_PlainOne(benchmark::State& state) {
     count_bytes(state, state.range(0));
 }
 
-void BM_One(benchmark::State& state) {
+// The kernel refuses to copy, as between file systems on older kernels, so
+// that cut_piece goes through its 64 KiB buffer.
+class NoKernelCopy : public carving::SystemCalls {
+  public:
+    ssize_t copy_file_range(int, off_t*, int, off_t*, std::size_t) override {
+        errno = EXDEV;
+        return -1;
+    }
+};
+
+void BM_One(benchmark::State& state, bool kernel_copy) {
+    NoKernelCopy no_kernel_copy;
+    std::optional<carving::ReplacedSystemCalls> replaced;
+    if (!kernel_copy) {
+        replaced.emplace(no_kernel_copy);
+    }
     const BenchFiles& files = BenchFiles::get();
     const carving::PieceRequest request{
         .data_file = files.data_file(),
@@ -216,7 +234,8 @@ void measured(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_PlainOne)->Apply(one_sizes)->Apply(measured);
-BENCHMARK(BM_One)->Apply(one_sizes)->Apply(measured);
+BENCHMARK_CAPTURE(BM_One, in_kernel, true)->Apply(one_sizes)->Apply(measured);
+BENCHMARK_CAPTURE(BM_One, through_buffer, false)->Apply(one_sizes)->Apply(measured);
 BENCHMARK(BM_PlainAll)->Apply(measured);
 BENCHMARK(BM_All)->Apply(measured);
 

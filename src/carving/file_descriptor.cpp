@@ -53,10 +53,9 @@ struct stat status_of(const FileDescriptor& file, std::string_view action) {
 }
 
 // The open was non-blocking only so that it could not hang; reads and writes
-// of what it opened block as usual.
-void make_blocking(const FileDescriptor& file, std::string_view action) {
-    const int flags = system_calls().get_status_flags(file.get());
-    if (flags < 0 || system_calls().set_status_flags(file.get(), flags & ~O_NONBLOCK) != 0) {
+// of what it opened block as usual. `flags` are those of the open.
+void make_blocking(const FileDescriptor& file, int flags, std::string_view action) {
+    if (system_calls().set_status_flags(file.get(), flags & ~O_NONBLOCK) != 0) {
         throw_system_error(action, file.path(), errno);
     }
 }
@@ -64,7 +63,9 @@ void make_blocking(const FileDescriptor& file, std::string_view action) {
 }  // namespace
 
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      identity_(std::exchange(other.identity_, std::nullopt)) {}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
@@ -73,6 +74,7 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
         }
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
+        identity_ = std::exchange(other.identity_, std::nullopt);
     }
     return *this;
 }
@@ -86,36 +88,38 @@ FileDescriptor::~FileDescriptor() {
 
 FileDescriptor FileDescriptor::open_for_reading(const std::string& path, AcceptedFiles accepted) {
     constexpr std::string_view kAction = "Cannot open";
-    const int fd =
-        system_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = system_calls().open(path.c_str(), kFlags, 0);
     if (fd < 0) {
         refuse_failed_open(kAction, path, errno, accepted, true);
     }
     FileDescriptor file(fd, path);
-    const mode_t mode = status_of(file, kAction).st_mode;
-    if (!is_accepted(mode, accepted)) {
-        refuse_type(kAction, path, mode, accepted);
+    const struct stat info = status_of(file, kAction);
+    if (!is_accepted(info.st_mode, accepted)) {
+        refuse_type(kAction, path, info.st_mode, accepted);
     }
-    make_blocking(file, kAction);
+    make_blocking(file, kFlags, kAction);
+    file.identity_ = FileIdentity{info.st_dev, info.st_ino};
     return file;
 }
 
 FileDescriptor FileDescriptor::open_for_overwriting(const std::string& path) {
     constexpr std::string_view kAction = "Cannot create";
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     ignore_file_size_signal();
-    const int fd = system_calls().open(
-        path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    const int fd = system_calls().open(path.c_str(), kFlags, 0666);
     if (fd < 0) {
         refuse_failed_open(kAction, path, errno, AcceptedFiles::regular_files, false);
     }
     // The file was either there already or made just now; one made just now
     // is a regular file, so a refusal below never leaves a new file behind.
     FileDescriptor file(fd, path);
-    const mode_t mode = status_of(file, kAction).st_mode;
-    if (!S_ISREG(mode)) {
-        refuse_type(kAction, path, mode, AcceptedFiles::regular_files);
+    const struct stat info = status_of(file, kAction);
+    if (!S_ISREG(info.st_mode)) {
+        refuse_type(kAction, path, info.st_mode, AcceptedFiles::regular_files);
     }
-    make_blocking(file, kAction);
+    make_blocking(file, kFlags, kAction);
+    file.identity_ = FileIdentity{info.st_dev, info.st_ino};
     return file;
 }
 
@@ -126,6 +130,9 @@ FileDescriptor FileDescriptor::create_for_writing(const std::string& path) {
 }
 
 FileIdentity FileDescriptor::identity() const {
+    if (identity_) {
+        return *identity_;
+    }
     const struct stat info = status_of(*this, "Cannot get the identity of");
     return {info.st_dev, info.st_ino};
 }

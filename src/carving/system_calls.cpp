@@ -42,10 +42,6 @@ ssize_t SystemCalls::readlink(const char* path, char* buffer, std::size_t size) 
     return ::readlink(path, buffer, size);
 }
 
-int SystemCalls::get_status_flags(int fd) {
-    return ::fcntl(fd, F_GETFL);
-}
-
 int SystemCalls::set_status_flags(int fd, int flags) {
     return ::fcntl(fd, F_SETFL, flags);
 }

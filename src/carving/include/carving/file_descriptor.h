@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -72,6 +73,7 @@ class FileDescriptor {
   private:
     int fd_ = -1;
     std::string path_;
+    std::optional<FileIdentity> identity_;  // known from the open; it never changes
 };
 
 // "a FIFO", "a directory", "a symbolic link"...: what a file of this mode is,

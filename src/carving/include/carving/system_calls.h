@@ -24,8 +24,7 @@ class SystemCalls {
     virtual int stat(const char* path, struct stat* info);
     virtual int lstat(const char* path, struct stat* info);
     virtual ssize_t readlink(const char* path, char* buffer, std::size_t size);
-    // fcntl(F_GETFL) and fcntl(F_SETFL).
-    virtual int get_status_flags(int fd);
+    // fcntl(F_SETFL).
     virtual int set_status_flags(int fd, int flags);
     // ioctl(BLKGETSIZE64): the size of a block device in bytes.
     virtual int block_device_size(int fd, std::uint64_t* size);
