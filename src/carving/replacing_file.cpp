@@ -126,6 +126,20 @@ void ReplacingFile::create(mode_t replaced_mode, bool replaces) {
     }
 }
 
+void ReplacingFile::write(std::span<const std::byte> bytes) {
+    // Writing back as the file grows keeps the disk busy while the rest is
+    // made, instead of leaving it all to the final fsync; the fsync still
+    // decides, so a failure here changes nothing and is not reported.
+    constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+    file_.write_all(bytes);
+    written_ += bytes.size();
+    if (written_ - flushing_from_ >= kWriteBackStep) {
+        system_calls().start_write_back(file_.get(), static_cast<off_t>(flushing_from_),
+                                        static_cast<off_t>(written_ - flushing_from_));
+        flushing_from_ = written_;
+    }
+}
+
 ReplacingFile::~ReplacingFile() {
     remove_temporary_name();
 }

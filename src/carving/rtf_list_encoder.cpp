@@ -76,6 +76,15 @@ RtfListEncoder::RtfListEncoder(Sink sink)
 }
 
 void RtfListEncoder::line(std::string_view text) {
+    // Most lines are short numbers: one check for room and two copies.
+    constexpr std::size_t kShortLine = 64;
+    if (text.size() <= kShortLine && std::all_of(text.begin(), text.end(), is_plain)) {
+        char* out = room(kShortLine + kParagraphEnd.size());
+        std::memcpy(out, text.data(), text.size());
+        std::memcpy(out + text.size(), kParagraphEnd.data(), kParagraphEnd.size());
+        used_ += text.size() + kParagraphEnd.size();
+        return;
+    }
     while (!text.empty()) {
         const auto plain_end = std::find_if_not(text.begin(), text.end(), is_plain);
         if (plain_end != text.begin()) {

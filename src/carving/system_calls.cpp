@@ -79,6 +79,10 @@ int SystemCalls::fsync(int fd) {
     return ::fsync(fd);
 }
 
+int SystemCalls::start_write_back(int fd, off_t offset, off_t size) {
+    return ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
 int SystemCalls::linkat(int old_directory, const char* old_path, int new_directory,
                         const char* new_path, int flags) {
     return ::linkat(old_directory, old_path, new_directory, new_path, flags);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -30,7 +31,9 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     ~ReplacingFile();
 
-    void write(std::span<const std::byte> bytes) const { file_.write_all(bytes); }
+    // Appends the bytes. The disk starts on what was written every few
+    // megabytes, so that commit() waits for the last few only.
+    void write(std::span<const std::byte> bytes);
 
     // Flushes the new file to disk, puts it in place of the target and
     // flushes the folder, so that the new name survives a crash too.
@@ -47,6 +50,8 @@ class ReplacingFile {
     FileDescriptor file_;         // the new file
     bool unnamed_ = false;        // made by O_TMPFILE, not yet linked
     std::string temporary_name_;  // a name of the new file in folder_, to remove unless committed
+    std::uint64_t written_ = 0;
+    std::uint64_t flushing_from_ = 0;  // where the bytes not yet handed to the disk begin
 };
 
 }  // namespace carving

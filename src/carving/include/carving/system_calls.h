@@ -36,6 +36,9 @@ class SystemCalls {
     virtual int ftruncate(int fd, off_t size);
     virtual int fchmod(int fd, mode_t mode);
     virtual int fsync(int fd);
+    // sync_file_range(SYNC_FILE_RANGE_WRITE): starts writing a range to disk
+    // without waiting for it.
+    virtual int start_write_back(int fd, off_t offset, off_t size);
     virtual int linkat(int old_directory, const char* old_path, int new_directory,
                        const char* new_path, int flags);
     virtual int renameat(int old_directory, const char* old_path, int new_directory,
