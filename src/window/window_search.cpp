@@ -13,6 +13,8 @@ void WindowSearch::size_known(std::uint64_t size) {
 
 void WindowSearch::scan_started() {
     form_.set_status(QStringLiteral("Searches..."));
+    // The scan keeps the window from handling events until it ends.
+    form_.paint_now();
 }
 
 void WindowSearch::found(std::span<const std::int64_t> positions, std::uint64_t last_offset) {

@@ -38,4 +38,19 @@ TEST_F(PaintTest, PaintNowPaintsWithoutTheEventLoop) {
     EXPECT_EQ(edit.count, 1);
 }
 
+// Find paints the whole window once before its scan, so that no leftover of
+// the closed file dialog stays on screen meanwhile, and the progress bar as
+// it moves; nothing else is painted until the search ends.
+TEST_F(PaintTest, FindPaintsTheWindowOnceAndTheProgressBarAsItMoves) {
+    // 8 batches of hits spread over the file, so the progress bar moves.
+    const QString data = write_file("data.bin", std::string(32768, 'A'));
+    form->Edit1->setText("AAAA");
+    PaintCounter label(form->Label2);
+    PaintCounter progress(form->ProgressBar1);
+    find(data);
+    EXPECT_EQ(form->status_text(), "Find complit!");
+    EXPECT_EQ(label.count, 1);
+    EXPECT_GE(progress.count, 4);
+}
+
 }  // namespace
