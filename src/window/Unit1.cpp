@@ -50,7 +50,7 @@ const QString kHeadingOutsideCodePage =
 const QString kInitialPrefix =
     QString::fromUtf8(carving::kInitialPrefix.data(), carving::kInitialPrefix.size());
 
-// The client area under the menu, as designed.
+// The client area under the menu, in which every control has its fixed place.
 constexpr int kClientWidth = 482;
 constexpr int kClientHeight = 229;
 
@@ -161,8 +161,8 @@ void TForm1::build_layout() {
         widget->setAccessibleName(accessible);
         widget->setGeometry(left, top, width, height);
     };
-    // Labels size themselves to their text, as designed labels do, so a
-    // substitute font a little wider than the designed one never clips them.
+    // Labels grow to fit their text, so that a substitute font a little
+    // wider than MS Sans Serif never clips them.
     const auto label = [&](const char* name, const QString& text, int left, int top, int width,
                            int height) {
         auto* widget = new QLabel(text);
@@ -228,7 +228,8 @@ void TForm1::build_layout() {
     status_panel_->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addWidget(status_panel_, 1);
 
-    // Tab order as designed; the hidden list store and the progress bar take no focus.
+    // The fixed tab order, which keyboard users learn; the hidden list store
+    // and the progress bar take no focus.
     const QWidget* chain[] = {Button2, ListView1, Edit1,   Edit2, Button1, Edit3,
                               Edit4,   Button3,   Button4, Edit5, Button5, Edit6};
     for (std::size_t i = 1; i < std::size(chain); ++i) {

@@ -95,7 +95,7 @@ class TForm1 final : public QMainWindow {
     const ResultRows& result_rows() const noexcept { return rows_; }
     ProgressRange& progress() noexcept { return progress_; }
 
-    // The window's parts, under the names of its design.
+    // The window's parts, named by kind and ordinal, as the commands refer to them.
     QMenuBar* MainMenu1;
     QAction* About1;
     ResultTableView* ListView1;

@@ -16,7 +16,7 @@ struct Placement {
     const char* text;  // nullptr: the control shows no text of its own
 };
 
-// Labels grow to their text when the substitute font is wider than designed,
+// Labels grow to their text when the substitute font is wider than MS Sans Serif,
 // so for them only the top-left corner and a minimum size are fixed.
 const Placement kPlacements[] = {
     {"ListView1", {0, 0, 250, 201}, nullptr},     {"Bevel1", {256, 0, 89, 201}, nullptr},
