@@ -134,7 +134,9 @@ void read_every_byte(std::span<const std::byte> bytes) {
     benchmark::DoNotOptimize(or_of_every_byte(bytes));
 }
 
-// Find's scan as search_file runs it: batches of 4096 hits.
+// Find's scan as search_file runs it, in batches of 4096 hits; search_file
+// also sets up its guard against a shrinking file once a batch (a sigsetjmp),
+// which is left out here.
 std::uint64_t scan_all(std::span<const std::byte> bytes, const carving::Signature& signature) {
     carving::SignatureScanner scanner(bytes, signature);
     std::array<std::uint64_t, 4096> hits;
