@@ -41,12 +41,11 @@ for signal in KILL TERM INT; do
         start_save &
         pid=$!
         until saving "$pid" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
+        # Anywhere from the start of the save to its end, the rename included.
+        sleep "$(echo "scale=3; $RANDOM * $seconds / 32768" | bc)"
         if saving "$pid"; then
             landed=$((landed + 1))
         fi
-        # Somewhere inside the save: up to 100 ms on (the save of 8 MiB
-        # takes longer than that; a larger MiB can take a longer delay).
-        sleep "0.0$((RANDOM % 10))"
         kill "-$signal" "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         extra=$(find . -mindepth 1 -not -name data.bin -not -name list.rtf | wc -l)
@@ -57,6 +56,6 @@ for signal in KILL TERM INT; do
             save
         fi
     done
-    echo "SIG$signal: $kills kills, $landed while the list was being written;" \
+    echo "SIG$signal: $kills kills, $landed seen while the new list was open;" \
         "temporary files left: $left; lists not whole: $torn"
 done
