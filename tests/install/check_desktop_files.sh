@@ -10,6 +10,10 @@ version=$3
 entry=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 
+for file in "$entry" "$metainfo"; do
+    [ -r "$file" ] || { echo "cannot read the installed file '$file'" >&2; exit 1; }
+done
+
 failed=0
 fail() {
     echo "$*" >&2
