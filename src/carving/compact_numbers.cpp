@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "carving/run_lookup.h"
 
@@ -35,6 +36,23 @@ std::int64_t base_for(std::int64_t value) {
 
 }  // namespace
 
+CompactNumbers::CompactNumbers(CompactNumbers&& other) noexcept {
+    *this = std::move(other);
+}
+
+CompactNumbers& CompactNumbers::operator=(CompactNumbers&& other) noexcept {
+    if (this != &other) {
+        chunks_ = std::move(other.chunks_);
+        runs_ = std::move(other.runs_);
+        size_ = other.size_;
+        free_begin_ = other.free_begin_;
+        free_end_ = other.free_end_;
+        base_ = other.base_;
+        other.clear();
+    }
+    return *this;
+}
+
 void CompactNumbers::FreeChunk::operator()(std::uint32_t* chunk) const noexcept {
     std::free(chunk);
 }
@@ -62,10 +80,6 @@ std::span<std::uint32_t> CompactNumbers::room() {
     return std::span(chunks_[slot.chunk].get() + slot.index, capacity - slot.index);
 }
 
-void CompactNumbers::push_back(std::int64_t value) {
-    append(std::span(&value, 1));
-}
-
 void CompactNumbers::append(std::span<const std::int64_t> values) {
     while (!values.empty()) {
         const std::span<std::uint32_t> free = room();
@@ -90,6 +104,9 @@ void CompactNumbers::append(std::span<const std::int64_t> values) {
         }
         size_ += kept;
         values = values.subspan(kept);
+        free_begin_ = free.data() + kept;
+        free_end_ = free.data() + free.size();
+        base_ = base;
     }
 }
 
@@ -104,6 +121,8 @@ void CompactNumbers::clear() noexcept {
     chunks_.clear();
     runs_.clear();
     size_ = 0;
+    free_begin_ = free_end_ = nullptr;
+    base_ = 0;
 }
 
 }  // namespace carving

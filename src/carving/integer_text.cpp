@@ -79,21 +79,31 @@ std::string render_decimal(std::int64_t value) {
 }
 
 std::optional<std::int64_t> parse_canonical_decimal(std::string_view text) {
-    if (text.empty() || text.size() > 20 || text.front() == '+') {
+    // Checked digit by digit rather than parsed and rendered again: a list
+    // file holds tens of millions of these.
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    constexpr std::size_t kMostDigits = 19;  // 9223372036854775807
+    if (digits.empty() || digits.size() > kMostDigits) {
         return std::nullopt;
     }
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (ec != std::errc{} || end != text.data() + text.size()) {
+    // "0" alone; no "-0", "007" or the like, which would not read back as typed.
+    if (digits.front() == '0' && (negative || digits.size() > 1)) {
         return std::nullopt;
     }
-    // Rejects "-0", "007" and the like, which would not read back as typed.
-    char buffer[24];
-    auto [rendered_end, rec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (std::string_view(buffer, static_cast<std::size_t>(rendered_end - buffer)) != text) {
+    std::uint64_t magnitude = 0;  // nineteen digits always fit
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > kMax + (negative ? 1 : 0)) {
         return std::nullopt;
     }
-    return value;
+    return negative ? static_cast<std::int64_t>(0 - magnitude)
+                    : static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace carving

@@ -1,6 +1,8 @@
 #include "carving/rtf_control_words.h"
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 namespace carving {
@@ -86,17 +88,59 @@ constexpr RtfControlWord kControlWords[] = {
     {"zwnj", kCharacter, 0x200C},
 };
 
-constexpr bool by_name(const RtfControlWord& a, const RtfControlWord& b) {
-    return a.name < b.name;
+// The length and the first and last letters tell the known words nearly
+// apart, and cost three loads.
+constexpr std::size_t hash_of(std::string_view name) {
+    if (name.empty()) {
+        return 0;
+    }
+    const auto first = static_cast<unsigned char>(name.front());
+    const auto last = static_cast<unsigned char>(name.back());
+    return name.size() * 37 + first * 11 + last * 3;
 }
-static_assert(std::is_sorted(std::begin(kControlWords), std::end(kControlWords), by_name));
+
+// An open-addressing table over the words, since a document has a control
+// word every few bytes: for each slot, 1 + the index of its word in
+// kControlWords, or 0 when empty; a word that collides takes the next free slot.
+constexpr std::size_t kSlots = 256;
+static_assert(std::size(kControlWords) * 3 < kSlots && std::size(kControlWords) < 255);
+
+constexpr std::array<std::uint8_t, kSlots> kSlotOfWord = [] {
+    std::array<std::uint8_t, kSlots> slots{};
+    for (std::size_t i = 0; i < std::size(kControlWords); ++i) {
+        std::size_t slot = hash_of(kControlWords[i].name) % kSlots;
+        while (slots[slot] != 0) {
+            slot = (slot + 1) % kSlots;
+        }
+        slots[slot] = static_cast<std::uint8_t>(i + 1);
+    }
+    return slots;
+}();
+
+// Names are short: a loop costs less than a call of memcmp.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
 const RtfControlWord* find_rtf_control_word(std::string_view name) {
-    const auto* found = std::lower_bound(std::begin(kControlWords), std::end(kControlWords),
-                                         RtfControlWord{name, kPlain}, by_name);
-    return found != std::end(kControlWords) && found->name == name ? found : nullptr;
+    for (std::size_t slot = hash_of(name) % kSlots; kSlotOfWord[slot] != 0;
+         slot = (slot + 1) % kSlots) {
+        const RtfControlWord& word = kControlWords[kSlotOfWord[slot] - 1];
+        if (same_name(word.name, name)) {
+            return &word;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace carving

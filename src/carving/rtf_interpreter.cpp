@@ -12,15 +12,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Printable ASCII that stands for itself in RTF text.
-constexpr std::array<bool, 256> kPlainText = [] {
-    std::array<bool, 256> plain{};
-    for (int byte = 0x20; byte < 0x7F; ++byte) {
-        plain[static_cast<std::size_t>(byte)] = byte != '\\' && byte != '{' && byte != '}';
-    }
-    return plain;
-}();
-
 bool is_high_surrogate(char32_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -35,6 +26,9 @@ void RtfInterpreter::interpret(const RtfToken& token) {
     switch (token.kind) {
         case RtfToken::Kind::kText:
             take_text(token.text);
+            break;
+        case RtfToken::Kind::kOtherText:
+            take_other_text(token.text);
             break;
         case RtfToken::Kind::kGroupStart:
             open_group();
@@ -91,30 +85,31 @@ void RtfInterpreter::take_text(std::string_view text) {
     if (group_.destination != Destination::kText) {
         return;  // nothing but control words and braces matters here
     }
-    while (!text.empty()) {
-        std::size_t run = 0;
-        if (fallback_left_ == 0) {
-            while (run < text.size() && kPlainText[static_cast<unsigned char>(text[run])]) {
-                ++run;
-            }
-        }
-        if (run > 0) {
-            emit_ascii(text.substr(0, run));
-            text.remove_prefix(run);
-        } else {
-            take_raw_byte(static_cast<unsigned char>(text.front()));
-            text.remove_prefix(1);
-        }
+    // Each character of the text counts as one fallback character.
+    const auto fallback = static_cast<std::size_t>(
+        std::min<std::int64_t>(fallback_left_, static_cast<std::int64_t>(text.size())));
+    fallback_left_ -= static_cast<std::int64_t>(fallback);
+    text.remove_prefix(fallback);
+    if (!text.empty()) {
+        emit_ascii(text);
+    }
+}
+
+void RtfInterpreter::take_other_text(std::string_view text) {
+    if (group_.destination != Destination::kText) {
+        return;
+    }
+    for (const char byte : text) {
+        take_raw_byte(static_cast<unsigned char>(byte));
     }
 }
 
 void RtfInterpreter::take_raw_byte(unsigned char byte) {
-    // Raw control characters, CR and LF among them, are not text; a tab is.
-    if ((byte < 0x20 && byte != '\t') || consume_fallback()) {
+    if (consume_fallback()) {
         return;
     }
     if (byte < 0x80) {
-        emit_character(byte);
+        emit_character(byte);  // a tab or DEL
     } else if (raw_bytes_ == RtfRawBytes::kCodePage) {
         take_escaped_byte(byte);
     } else {

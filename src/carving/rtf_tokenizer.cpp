@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace carving {
@@ -28,11 +30,23 @@ int hex_value(unsigned char byte) {
     return -1;
 }
 
-constexpr std::array<bool, 256> kSyntax = [] {
-    std::array<bool, 256> syntax{};
-    syntax['\\'] = syntax['{'] = syntax['}'] = true;
-    return syntax;
+enum class ByteClass : std::uint8_t { kSyntax, kIgnored, kText, kOtherText };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+        classes[byte] = byte < 0x20   ? ByteClass::kIgnored
+                        : byte < 0x7F ? ByteClass::kText
+                                      : ByteClass::kOtherText;
+    }
+    classes['\t'] = ByteClass::kOtherText;
+    classes['\\'] = classes['{'] = classes['}'] = ByteClass::kSyntax;
+    return classes;
 }();
+
+ByteClass class_of(char byte) {
+    return kByteClasses[static_cast<unsigned char>(byte)];
+}
 
 // Beyond ten digits a parameter is clamped anyway.
 constexpr std::int64_t kParameterCeiling = 10'000'000'000;
@@ -96,28 +110,32 @@ bool RtfTokenizer::read_in_text(RtfToken& token) {
         default:
             break;
     }
+    const ByteClass kind = class_of(input_.front());
     std::size_t run = 1;
-    while (run < input_.size() && !kSyntax[static_cast<unsigned char>(input_[run])]) {
+    while (run < input_.size() && class_of(input_[run]) == kind) {
         ++run;
     }
-    token.kind = RtfToken::Kind::kText;
-    token.text = input_.substr(0, run);
+    const std::string_view text = input_.substr(0, run);
     consume(run);
+    if (kind == ByteClass::kIgnored) {
+        return false;
+    }
+    token.kind = kind == ByteClass::kText ? RtfToken::Kind::kText : RtfToken::Kind::kOtherText;
+    token.text = text;
     return true;
 }
 
 bool RtfTokenizer::read_after_backslash(RtfToken& token) {
     const auto byte = static_cast<unsigned char>(input_.front());
-    consume(1);
     if (is_letter(byte)) {
-        name_[0] = static_cast<char>(byte);
-        name_length_ = 1;
+        name_ = {};
         parameter_negative_ = false;
         parameter_has_digits_ = false;
         parameter_ = 0;
         state_ = State::kWord;
-        return false;
+        return read_in_word(token);
     }
+    consume(1);
     if (byte == '\'') {
         state_ = State::kHexFirst;
         return false;
@@ -129,23 +147,29 @@ bool RtfTokenizer::read_after_backslash(RtfToken& token) {
 }
 
 bool RtfTokenizer::read_in_word(RtfToken& token) {
+    std::size_t letters = 0;
+    while (letters < input_.size() && is_letter(static_cast<unsigned char>(input_[letters]))) {
+        ++letters;
+    }
+    if (name_.empty()) {
+        name_ = input_.substr(0, std::min(letters, sizeof kept_name_));
+    } else {
+        // The word began in an earlier piece, so its name is kept already.
+        const std::size_t more = std::min(letters, sizeof kept_name_ - name_.size());
+        std::memcpy(kept_name_ + name_.size(), input_.data(), more);
+        name_ = std::string_view(kept_name_, name_.size() + more);
+    }
+    consume(letters);
+    if (input_.empty()) {
+        keep_name();  // the word may go on in the next piece
+        return false;
+    }
     const auto byte = static_cast<unsigned char>(input_.front());
-    if (is_letter(byte)) {
-        if (name_length_ < sizeof name_) {
-            name_[name_length_++] = static_cast<char>(byte);
-        }
-        consume(1);
-        return false;
-    }
-    if (byte == '-') {
-        parameter_negative_ = true;
+    if (byte == '-' || is_digit(byte)) {
+        parameter_negative_ = byte == '-';
+        consume(parameter_negative_ ? 1 : 0);
         state_ = State::kParameter;
-        consume(1);
-        return false;
-    }
-    if (is_digit(byte)) {
-        state_ = State::kParameter;  // which reads this digit
-        return false;
+        return read_in_parameter(token);
     }
     if (byte == ' ') {
         consume(1);  // the delimiter belongs to the word
@@ -155,16 +179,20 @@ bool RtfTokenizer::read_in_word(RtfToken& token) {
 }
 
 bool RtfTokenizer::read_in_parameter(RtfToken& token) {
-    const auto byte = static_cast<unsigned char>(input_.front());
-    if (is_digit(byte)) {
+    std::size_t digits = 0;
+    while (digits < input_.size() && is_digit(static_cast<unsigned char>(input_[digits]))) {
         if (parameter_ < kParameterCeiling) {
-            parameter_ = parameter_ * 10 + (byte - '0');
+            parameter_ = parameter_ * 10 + (input_[digits] - '0');
         }
         parameter_has_digits_ = true;
-        consume(1);
+        ++digits;
+    }
+    consume(digits);
+    if (input_.empty()) {
+        keep_name();
         return false;
     }
-    if (byte == ' ') {
+    if (input_.front() == ' ') {
         consume(1);
     }
     end_word(token);
@@ -198,9 +226,16 @@ void RtfTokenizer::skip_binary() {
     }
 }
 
+void RtfTokenizer::keep_name() noexcept {
+    if (name_.data() != kept_name_) {
+        std::memcpy(kept_name_, name_.data(), name_.size());
+        name_ = std::string_view(kept_name_, name_.size());
+    }
+}
+
 void RtfTokenizer::end_word(RtfToken& token) {
     state_ = State::kText;
-    token.text = std::string_view(name_, name_length_);
+    token.text = name_;
     token.has_parameter = parameter_has_digits_;
     token.parameter = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         parameter_negative_ ? -parameter_ : parameter_, std::numeric_limits<std::int32_t>::min(),

@@ -79,11 +79,13 @@ TEST(DecimalRendering, SignOnlyForNegativesAndNoPadding) {
 }
 
 TEST(DecimalRendering, CanonicalTextIsExactlyWhatRenderingGives) {
-    for (const char* text : {"0", "-4", "100", "-9223372036854775808"}) {
-        EXPECT_TRUE(parse_canonical_decimal(text)) << text;
+    for (const std::int64_t value : {std::int64_t{0}, std::int64_t{-4}, std::int64_t{100},
+                                     std::int64_t{1'000'000'007}, kMin64, kMax64}) {
+        EXPECT_EQ(parse_canonical_decimal(render_decimal(value)), value) << value;
     }
     for (const char* text :
-         {"", "-0", "007", "+1", " 1", "1 ", "$10", "abc", "99999999999999999999"}) {
+         {"", "-", "-0", "007", "-01", "+1", " 1", "1 ", "1-", "$10", "abc", "9223372036854775808",
+          "-9223372036854775809", "9999999999999999999", "99999999999999999999"}) {
         EXPECT_FALSE(parse_canonical_decimal(text)) << text;
     }
 }

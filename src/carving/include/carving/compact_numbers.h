@@ -16,9 +16,24 @@ namespace carving {
 // is already held and memory never doubles on growth.
 class CompactNumbers {
   public:
+    CompactNumbers() = default;
+    // The source is left empty.
+    CompactNumbers(CompactNumbers&& other) noexcept;
+    CompactNumbers& operator=(CompactNumbers&& other) noexcept;
+
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
-    void push_back(std::int64_t value);
+    void push_back(std::int64_t value) {
+        // Most values land in the current chunk and run.
+        const std::uint64_t offset =
+            static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(base_);
+        if (free_begin_ != free_end_ && (offset >> 32) == 0) {
+            *free_begin_++ = static_cast<std::uint32_t>(offset);
+            ++size_;
+            return;
+        }
+        append(std::span(&value, 1));
+    }
     // Same as push_back of each value in turn, at a fraction of the cost.
     void append(std::span<const std::int64_t> values);
     std::int64_t operator[](std::size_t index) const noexcept;
@@ -56,6 +71,11 @@ class CompactNumbers {
     std::vector<std::unique_ptr<std::uint32_t[], FreeChunk>> chunks_;
     std::vector<Run> runs_;
     std::size_t size_ = 0;
+    // The free slots of the last chunk and the base of the last run, for
+    // push_back; no slots before the first append.
+    std::uint32_t* free_begin_ = nullptr;
+    std::uint32_t* free_end_ = nullptr;
+    std::int64_t base_ = 0;
 };
 
 }  // namespace carving

@@ -48,6 +48,7 @@ class RtfInterpreter {
     void open_group();
     void close_group();
     void take_text(std::string_view text);
+    void take_other_text(std::string_view text);
     void take_raw_byte(unsigned char byte);
     void take_symbol(unsigned char symbol);
     void take_escaped_byte(unsigned char byte);

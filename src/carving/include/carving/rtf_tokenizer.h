@@ -9,7 +9,8 @@ namespace carving {
 // One unit of RTF syntax.
 struct RtfToken {
     enum class Kind : std::uint8_t {
-        kText,           // bytes other than \ { }, as they stand
+        kText,           // printable ASCII other than \ { }
+        kOtherText,      // a tab, DEL and bytes from 0x80 up: characters of a code page or UTF-8
         kGroupStart,     // {
         kGroupEnd,       // }
         kControlWord,    // \name, or \nameN with a parameter
@@ -19,7 +20,8 @@ struct RtfToken {
     };
 
     Kind kind = Kind::kText;
-    // kText: the bytes; kControlWord: the name. Valid until the next token is read.
+    // kText, kOtherText: the bytes; kControlWord: the name. Valid until the
+    // next token is read.
     std::string_view text;
     bool has_parameter = false;  // kControlWord, kBinary: digits followed the name
     std::int32_t parameter = 0;  // clamped to the 32-bit range
@@ -30,7 +32,8 @@ struct RtfToken {
 // a piece cuts off is completed from the next piece, except that a text run is
 // handed out in parts. A space that ends a control word belongs to the word;
 // \' without two hexadecimal digits, or a backslash at the very end, gives no
-// token.
+// token. Raw control characters other than the tab (CR and LF among them)
+// are no text in RTF and give no token either.
 class RtfTokenizer {
   public:
     // A longer name is reported by its first kLongestName + 1 letters, so it
@@ -62,14 +65,18 @@ class RtfTokenizer {
     bool read_in_parameter(RtfToken& token);
     bool read_in_hex(RtfToken& token);
     void skip_binary();
+    // Copies the name out of the input that the caller takes back.
+    void keep_name() noexcept;
     void end_word(RtfToken& token);
     void consume(std::size_t n) noexcept { input_.remove_prefix(n); }
 
     std::string_view input_;
     State state_ = State::kText;
 
-    char name_[kLongestName + 1] = {};
-    std::size_t name_length_ = 0;
+    // The name of the word being read: in the input, or in kept_name_ when
+    // the word goes on in the next piece.
+    std::string_view name_;
+    char kept_name_[kLongestName + 1] = {};
     bool parameter_negative_ = false;
     bool parameter_has_digits_ = false;
     std::int64_t parameter_ = 0;
