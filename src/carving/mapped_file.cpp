@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "carving/error.h"
+#include "carving/system_calls.h"
 
 namespace carving {
 
@@ -15,12 +16,12 @@ MappedFile MappedFile::map(const FileDescriptor& file, std::uint64_t size) {
         return MappedFile(nullptr, 0);
     }
     if (size > std::numeric_limits<std::size_t>::max()) {
-        throw_system_error("Cannot map", file.path(), EFBIG);
+        throw MappingError("Cannot map", file.path(), EFBIG);
     }
     const auto length = static_cast<std::size_t>(size);
-    void* address = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.get(), 0);
+    void* address = system_calls().mmap(nullptr, length, PROT_READ, MAP_SHARED, file.get(), 0);
     if (address == MAP_FAILED) {
-        throw_system_error("Cannot map", file.path(), errno);
+        throw MappingError("Cannot map", file.path(), errno);
     }
     // The scan reads front to back once; read-ahead pays off.
     ::madvise(address, length, MADV_SEQUENTIAL);
@@ -33,7 +34,7 @@ std::optional<MappedFile> MappedFile::try_map(const FileDescriptor& file, std::u
     }
     try {
         return map(file, size);
-    } catch (const SystemError&) {
+    } catch (const MappingError&) {
         return std::nullopt;
     }
 }

@@ -46,12 +46,12 @@ SearchOutcome search_file(const FileDescriptor& file, const Signature& signature
                           std::int64_t correction, SearchObserver& observer) {
     const std::uint64_t size = file.size();
     observer.size_known(size);
-    const auto mapping = MappedFile::try_map(file, size);
-    if (!mapping) {
+    if (size == 0) {
         return SearchOutcome::not_mapped;
     }
+    const MappedFile mapping = MappedFile::map(file, size);
     observer.scan_started();
-    SignatureScanner scanner(mapping->bytes(), signature);
+    SignatureScanner scanner(mapping.bytes(), signature);
     const std::uint64_t last_in_range = last_offset_in_range(correction);
     std::array<std::uint64_t, 4096> offsets;
     std::array<std::int64_t, 4096> positions;
@@ -59,7 +59,7 @@ SearchOutcome search_file(const FileDescriptor& file, const Signature& signature
     // meanwhile faults; that ends the search instead of the program.
     const auto next_offsets = [&] {
         ScanCall call{&scanner, offsets, 0};
-        if (!run_guarding_mapping(mapping->bytes(), &run_scan, &call)) {
+        if (!run_guarding_mapping(mapping.bytes(), &run_scan, &call)) {
             throw Error("The file '" + file.path() + "' changed while it was being searched");
         }
         return call.count;

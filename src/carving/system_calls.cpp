@@ -2,6 +2,7 @@
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,6 +45,11 @@ ssize_t SystemCalls::readlink(const char* path, char* buffer, std::size_t size) 
 
 int SystemCalls::set_status_flags(int fd, int flags) {
     return ::fcntl(fd, F_SETFL, flags);
+}
+
+void* SystemCalls::mmap(void* address, std::size_t length, int protection, int flags, int fd,
+                        off_t offset) {
+    return ::mmap(address, length, protection, flags, fd, offset);
 }
 
 int SystemCalls::block_device_size(int fd, std::uint64_t* size) {

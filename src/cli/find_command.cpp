@@ -155,17 +155,9 @@ void run_find(const FindOptions& options) {
         list.emplace(options.list_file, options.data_file);
     }
     StreamingSearch search(options, list ? &*list : nullptr);
-    switch (carving::search_file(file, options.signature, options.correction, search)) {
-        case carving::SearchOutcome::not_mapped:
-            // Only an empty file has nothing to map; like the window's Find,
-            // it adds no line at all.
-            if (file.size() != 0) {
-                throw carving::Error("Cannot map '" + options.data_file + "' for reading");
-            }
-            break;
-        case carving::SearchOutcome::completed:
-            break;
-    }
+    // An empty file has nothing to map and, as in the window's Find, adds no
+    // line at all; a file the system refuses to map is an error, with its reason.
+    carving::search_file(file, options.signature, options.correction, search);
     if (list) {
         list->commit();
     }

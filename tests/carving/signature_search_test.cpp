@@ -1,6 +1,7 @@
 #include "carving/signature_search.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "carving/error.h"
+#include "carving/system_calls.h"
 #include "scratch_directory.h"
 #include "test_files.h"
 
@@ -153,6 +155,30 @@ TEST_F(SearchTest, FileShrunkDuringTheSearchEndsItWithAnErrorAndKeepsEarlierHits
     for (std::size_t k = 0; k < observer.positions.size(); ++k) {
         ASSERT_EQ(observer.positions[k], static_cast<std::int64_t>(4 * k));
     }
+}
+
+// The system refuses the mapping (an address space used up): the search says
+// why, as a MappingError, before its scan starts.
+TEST_F(SearchTest, AMappingTheSystemRefusesSaysWhy) {
+    class RefusedMapping final : public SystemCalls {
+      public:
+        void* mmap(void*, std::size_t, int, int, int, off_t) override {
+            errno = ENOMEM;
+            return MAP_FAILED;
+        }
+    } calls;
+    const std::string path = write("RIFF....WAVE");
+    RecordingObserver observer(-8);
+    const ReplacedSystemCalls replaced(calls);
+    try {
+        search_file(FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files), kWave, -8,
+                    observer);
+        ADD_FAILURE() << "the search ran without its mapping";
+    } catch (const MappingError& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Cannot map '" + path + "': Cannot allocate memory");
+    }
+    EXPECT_TRUE(observer.positions.empty());
+    EXPECT_FALSE(observer.finished);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
+#include <sys/mman.h>
+
 #include <QFile>
 #include <QTest>
+#include <cerrno>
 #include <exception>
 #include <limits>
 
+#include "carving/system_calls.h"
 #include "result_table_view.h"
 #include "window_fixture.h"
 
@@ -108,6 +112,27 @@ TEST_F(FindTest, UnopenableFileEndsQuietly) {
     EXPECT_EQ(form->OpenDialog1.file_name(), missing);
     EXPECT_EQ(form->RichEdit1.count(), 0u);
     EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+}
+
+// A file that opens but that the system refuses to map ends Find as quietly
+// as one that cannot be opened: only its size has reached the progress bar.
+TEST_F(FindTest, UnmappableFileEndsQuietly) {
+    class RefusedMapping final : public carving::SystemCalls {
+      public:
+        void* mmap(void*, std::size_t, int, int, int, off_t) override {
+            errno = ENOMEM;
+            return MAP_FAILED;
+        }
+    } calls;
+    const QString data_file = write_file("data.bin", "RIFF....WAVE");
+    {
+        const carving::ReplacedSystemCalls replaced(calls);
+        find(data_file);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form->RichEdit1.count(), 0u);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 12);
+    EXPECT_EQ(form->status_text(), QString());
 }
 
 TEST_F(FindTest, HeadingThatCannotBeASignatureIsRefusedWithANotice) {

@@ -28,6 +28,13 @@ class SystemError : public Error {
     std::error_code code_;
 };
 
+// A file the system refused to map; what was open stays open. Find in the
+// window tells it apart, since there a file it cannot map ends it quietly.
+class MappingError : public SystemError {
+  public:
+    using SystemError::SystemError;
+};
+
 // Throws SystemError(action, path, errnum).
 [[noreturn]] void throw_system_error(std::string_view action, std::string_view path, int errnum);
 

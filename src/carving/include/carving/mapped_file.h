@@ -16,7 +16,7 @@ class MappedFile {
   public:
     // Maps all `size` bytes of an open file (a block device too). An empty
     // file gives an empty mapping; a mapping the system refuses throws a
-    // SystemError that reads "Cannot map '<path>': <the system's reason>".
+    // MappingError that reads "Cannot map '<path>': <the system's reason>".
     static MappedFile map(const FileDescriptor& file, std::uint64_t size);
     // The same, but nothing instead of an empty mapping or the Error, for a
     // caller to whom a file that cannot be mapped is no failure.

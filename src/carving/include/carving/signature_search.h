@@ -30,7 +30,8 @@ enum class SearchOutcome {
 // at which the signature stands, and reports each as the position
 // correction + offset. Opening is the caller's, who decides what a file that
 // cannot be opened means. Failures throw Error after the observer has had
-// every occurrence before them: the size, a fault in the mapping, and the
+// every occurrence before them: the size, a mapping the system refuses
+// (MappingError, before the scan starts), a fault in the mapping, and the
 // first occurrence whose position lies outside the 64-bit range.
 SearchOutcome search_file(const FileDescriptor& file, const Signature& signature,
                           std::int64_t correction, SearchObserver& observer);
