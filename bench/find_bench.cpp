@@ -15,13 +15,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 
 #include "Unit1.h"
 #include "bench_data_file.h"
 #include "carving/signature_scan.h"
+#include "resident_memory.h"
 #include "user_dialogs.h"
 
 namespace {
@@ -213,14 +213,6 @@ class NoDialogs final : public UserDialogs {
     void message(QWidget*, const QString&, const QString&) override {}
     void error(QWidget*, const QString&) override {}
 };
-
-std::uint64_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    std::uint64_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
 
 std::uint64_t peak_resident_bytes() {
     struct rusage usage {};

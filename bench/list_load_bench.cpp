@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,6 +27,7 @@
 #include "carving/list_file_reader.h"
 #include "carving/list_file_writer.h"
 #include "carving/position_list.h"
+#include "resident_memory.h"
 
 namespace {
 
@@ -99,14 +99,6 @@ struct Seconds {
         return s;
     }
 };
-
-std::uint64_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    std::uint64_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
 
 void BM_LoadList(benchmark::State& state, const std::string& (ListFiles::*which)() const,
                  std::uint64_t lines) {
