@@ -40,9 +40,8 @@ void ListFileWriter::commit() {
 void write_list_file(const std::string& path, const PositionList& list,
                      const std::string& must_not_replace) {
     ListFileWriter writer(path, must_not_replace);
-    for (std::size_t i = 0; i < list.count(); ++i) {
-        writer.append_line(list.line(i));
-    }
+    list.for_each_line([&](std::int64_t value) { writer.append_number(value); },
+                       [&](std::string_view text) { writer.append_line(text); });
     writer.commit();
 }
 

@@ -98,7 +98,10 @@ TEST(ListFileWriter, StreamsTheSameDocumentLineByLine) {
         writer.commit();
     }
     EXPECT_EQ(test_files::read_file(path), render_list_rtf(list));
-    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+    // Saving the list itself gives the same bytes.
+    write_list_file(scratch.path("saved.rtf"), list);
+    EXPECT_EQ(test_files::read_file(scratch.path("saved.rtf")), render_list_rtf(list));
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"list.rtf", "saved.rtf"}));
 }
 
 TEST(ListFileWriter, WithoutCommitTheOldListStays) {

@@ -22,6 +22,14 @@ std::vector<std::string> lines_of(const PositionList& list) {
     return lines;
 }
 
+// The lines as for_each_line hands them over, numbers rendered here.
+std::vector<std::string> walked_lines(const PositionList& list) {
+    std::vector<std::string> lines;
+    list.for_each_line([&](std::int64_t value) { lines.push_back(render_decimal(value)); },
+                       [&](std::string_view text) { lines.emplace_back(text); });
+    return lines;
+}
+
 TEST(PositionList, StartsEmptyAndCountsAppendedLines) {
     PositionList list;
     EXPECT_EQ(list.count(), 0u);
@@ -66,6 +74,7 @@ TEST(PositionList, GivesBackEveryLineAsAppended) {
         list.append(line);
     }
     EXPECT_EQ(lines_of(list), lines);
+    EXPECT_EQ(walked_lines(list), lines);
     list.clear();
     EXPECT_EQ(list.count(), 0u);
 }
@@ -87,6 +96,7 @@ TEST(PositionList, FindsTextLinesAmongManyNumbers) {
         list.append(line);
     }
     EXPECT_EQ(lines_of(list), lines);
+    EXPECT_EQ(walked_lines(list), lines);
     list.append("last");
     list.append_number(5);
     EXPECT_EQ(list.line(lines.size()), "last");

@@ -32,6 +32,25 @@ class PositionList {
 
     void clear() noexcept;
 
+    // Every line in order: on_number(value) for a number line, on_text(text)
+    // for any other. Unlike line(i) it renders no number as text, so a writer
+    // that formats numbers itself walks millions of lines at memory speed.
+    template <typename OnNumber, typename OnText>
+    void for_each_line(OnNumber&& on_number, OnText&& on_text) const {
+        std::size_t numbers = 0;
+        std::size_t texts = 0;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (is_text_line(i)) {
+                const auto end = static_cast<std::size_t>(text_ends_[texts++]);
+                on_text(std::string_view(text_).substr(begin, end - begin));
+                begin = end;
+            } else {
+                on_number(numbers_[numbers++]);
+            }
+        }
+    }
+
   private:
     void append_text(std::string_view text);
     bool is_text_line(std::size_t index) const noexcept;
