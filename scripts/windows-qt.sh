@@ -1,0 +1,8 @@
+# Where the cross-built Qt for Windows lives; sourced by the Windows scripts.
+# shellcheck shell=bash
+# The Qt version is the one Debian ships for this machine, so that its host
+# tools (moc, rcc, uic under /usr) match the libraries built for Windows.
+WINDOWS_QT_VERSION=$(dpkg-query -W -f='${source:Upstream-Version}' qt6-base-dev 2>/dev/null | sed 's/+dfsg.*//')
+WINDOWS_CACHE=${NAREZNIK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nareznik-windows}
+WINDOWS_QT_PREFIX=$WINDOWS_CACHE/qt-$WINDOWS_QT_VERSION
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 ninja-build qt6-base-dev-tools dpkg-dev zip unzip)
