@@ -42,19 +42,18 @@ Error position_out_of_range(std::int64_t correction, std::uint64_t offset) {
 
 }  // namespace
 
-SearchOutcome search_file(const FileDescriptor& file, const Signature& signature,
-                          std::int64_t correction, SearchObserver& observer) {
+void search_file(const FileDescriptor& file, const Signature& signature, std::int64_t correction,
+                 SearchObserver& observer) {
     const std::uint64_t size = file.size();
     observer.size_known(size);
     if (size == 0) {
-        return SearchOutcome::not_mapped;
+        return;
     }
     const MappedFile mapping = MappedFile::map(file, size);
     observer.scan_started();
     SignatureScanner scanner(mapping.bytes(), signature);
     const std::uint64_t last_in_range = last_offset_in_range(correction);
     std::array<std::uint64_t, 4096> offsets;
-    std::array<std::int64_t, 4096> positions;
     // Reading a page of the mapping whose file another program has shrunk
     // meanwhile faults; that ends the search instead of the program.
     const auto next_offsets = [&] {
@@ -71,21 +70,14 @@ SearchOutcome search_file(const FileDescriptor& file, const Signature& signature
                 ? batch
                 : batch.first(static_cast<std::size_t>(
                       std::upper_bound(batch.begin(), batch.end(), last_in_range) - batch.begin()));
-        // Two's complement: the modular sum is the position for every offset in range.
-        std::transform(
-            in_range.begin(), in_range.end(), positions.begin(),
-            [correction](std::uint64_t offset) {
-                return static_cast<std::int64_t>(offset + static_cast<std::uint64_t>(correction));
-            });
-        if (!in_range.empty()) {
-            observer.found(std::span(positions).first(in_range.size()), in_range.back());
+        if (!in_range.empty() && observer.found(in_range) == SearchFlow::stop) {
+            return;
         }
         if (in_range.size() < batch.size()) {
             throw position_out_of_range(correction, batch[in_range.size()]);
         }
     }
     observer.scan_finished(size);
-    return SearchOutcome::completed;
 }
 
 }  // namespace carving

@@ -72,28 +72,29 @@ class StreamingSearch final : public carving::SearchObserver {
             out_.append("kind\toffset\tposition\n");
         }
     }
-    void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) override {
+    carving::SearchFlow found(std::span<const std::uint64_t> offsets) override {
         switch (options_.format) {
             case RecordFormat::lines:
-                append_found<RecordFormat::lines>(positions);
+                append_found<RecordFormat::lines>(offsets);
                 break;
             case RecordFormat::tsv:
-                append_found<RecordFormat::tsv>(positions);
+                append_found<RecordFormat::tsv>(offsets);
                 break;
             case RecordFormat::jsonl:
-                append_found<RecordFormat::jsonl>(positions);
+                append_found<RecordFormat::jsonl>(offsets);
                 break;
         }
         if (list_ != nullptr) {
-            for (const std::int64_t position : positions) {
-                list_->append_number(position);
+            for (const std::uint64_t offset : offsets) {
+                list_->append_number(carving::position_of(offset, options_.correction));
             }
         }
         if (out_.interactive()) {
             progress_.erase();
             out_.flush();
         }
-        progress_.set_position(last_offset, last_offset);
+        progress_.set_position(offsets.back(), offsets.back());
+        return carving::SearchFlow::go_on;
     }
     void scan_finished(std::uint64_t size) override {
         progress_.erase();
@@ -118,21 +119,17 @@ class StreamingSearch final : public carving::SearchObserver {
 
   private:
     template <RecordFormat format>
-    void append_found(std::span<const std::int64_t> positions) {
+    void append_found(std::span<const std::uint64_t> offsets) {
         constexpr std::size_t kRecordsAtOnce = StandardOutput::kCapacity / kLongestRecord;
-        while (!positions.empty()) {
-            const auto part = positions.first(std::min(positions.size(), kRecordsAtOnce));
+        while (!offsets.empty()) {
+            const auto part = offsets.first(std::min(offsets.size(), kRecordsAtOnce));
             char* at = out_.room(part.size() * kLongestRecord);
-            for (const std::int64_t position : part) {
-                // The search made the position from the offset without
-                // overflow, so the difference is the offset again, in two's
-                // complement.
-                const std::uint64_t offset = static_cast<std::uint64_t>(position) -
-                                             static_cast<std::uint64_t>(options_.correction);
-                at = put_record<format>(at, numbers_, "found", offset, position);
+            for (const std::uint64_t offset : part) {
+                at = put_record<format>(at, numbers_, "found", offset,
+                                        carving::position_of(offset, options_.correction));
             }
             out_.commit(at);
-            positions = positions.subspan(part.size());
+            offsets = offsets.subspan(part.size());
         }
     }
 

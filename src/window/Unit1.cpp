@@ -337,7 +337,7 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
     } catch (const carving::Error&) {
         return;  // a data file that cannot be opened ends Find quietly
     }
-    WindowSearch search(*this);
+    WindowSearch search(*this, correction);
     try {
         carving::search_file(file, signature, correction, search);
     } catch (const carving::MappingError&) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "carving/signature_search.h"
 
@@ -25,11 +26,11 @@ class WindowSearch final : public carving::SearchObserver {
   public:
     // The rows show Edit1's text as it is now: no event can change it
     // before the search ends.
-    explicit WindowSearch(TForm1& form);
+    WindowSearch(TForm1& form, std::int64_t correction);
 
     void size_known(std::uint64_t size) override;
     void scan_started() override;
-    void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) override;
+    carving::SearchFlow found(std::span<const std::uint64_t> offsets) override;
     void scan_finished(std::uint64_t size) override;
 
     void publish_rows();
@@ -37,4 +38,6 @@ class WindowSearch final : public carving::SearchObserver {
   private:
     TForm1& form_;
     std::string type_;
+    std::int64_t correction_;
+    std::vector<std::int64_t> positions_;  // of the batch at hand
 };

@@ -22,37 +22,37 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 const Signature kWave{std::byte{'W'}, std::byte{'A'}, std::byte{'V'}, std::byte{'E'}};
 
-// Records what a search reports; runs `after_first_batch` once, between two
-// batches, as if another program acted then.
+// Records what a search reports; runs `after_first_batch` once, after the
+// first batch, as if another program acted then, and tells the search what
+// it answers.
 class RecordingObserver final : public SearchObserver {
   public:
     explicit RecordingObserver(std::int64_t correction,
-                               std::function<void()> after_first_batch = {})
+                               std::function<SearchFlow()> after_first_batch = {})
         : correction_(correction), after_first_batch_(std::move(after_first_batch)) {}
 
     void size_known(std::uint64_t) override {}
     void scan_started() override {}
-    void found(std::span<const std::int64_t> batch, std::uint64_t last_offset) override {
+    SearchFlow found(std::span<const std::uint64_t> batch) override {
         EXPECT_FALSE(batch.empty()) << "an empty batch";
-        if (!batch.empty()) {
-            // The progress offset is the offset of the batch's last occurrence.
-            EXPECT_EQ(
-                static_cast<std::int64_t>(last_offset + static_cast<std::uint64_t>(correction_)),
-                batch.back());
+        ++batches;
+        for (const std::uint64_t offset : batch) {
+            positions.push_back(position_of(offset, correction_));
         }
-        positions.insert(positions.end(), batch.begin(), batch.end());
         if (auto action = std::exchange(after_first_batch_, nullptr)) {
-            action();
+            return action();
         }
+        return SearchFlow::go_on;
     }
     void scan_finished(std::uint64_t) override { finished = true; }
 
     std::vector<std::int64_t> positions;
+    std::size_t batches = 0;
     bool finished = false;
 
   private:
     std::int64_t correction_;
-    std::function<void()> after_first_batch_;
+    std::function<SearchFlow()> after_first_batch_;
 };
 
 class SearchTest : public ::testing::Test {
@@ -146,7 +146,10 @@ TEST_F(SearchTest, FileShrunkDuringTheSearchEndsItWithAnErrorAndKeepsEarlierHits
     // "WAVE" at every fourth offset of 1 MiB: far more hits than one batch.
     const std::string data = waves(1 << 18);
     const std::string path = write(data);
-    RecordingObserver observer(0, [&] { ASSERT_EQ(::truncate(path.c_str(), 0), 0); });
+    RecordingObserver observer(0, [&] {
+        EXPECT_EQ(::truncate(path.c_str(), 0), 0);
+        return SearchFlow::go_on;
+    });
     EXPECT_EQ(search(path, 0, observer),
               "The file '" + path + "' changed while it was being searched");
     EXPECT_FALSE(observer.finished);
@@ -155,6 +158,15 @@ TEST_F(SearchTest, FileShrunkDuringTheSearchEndsItWithAnErrorAndKeepsEarlierHits
     for (std::size_t k = 0; k < observer.positions.size(); ++k) {
         ASSERT_EQ(observer.positions[k], static_cast<std::int64_t>(4 * k));
     }
+}
+
+// An observer that says stop after the first batch has no other, and no end.
+TEST_F(SearchTest, TheObserverCanStopTheSearch) {
+    RecordingObserver observer(-8, [] { return SearchFlow::stop; });
+    EXPECT_EQ(search(write(waves(10000)), -8, observer), std::nullopt);
+    EXPECT_EQ(observer.batches, 1u);
+    EXPECT_EQ(observer.positions, every_fourth(-8, 4096));
+    EXPECT_FALSE(observer.finished);
 }
 
 // The system refuses the mapping (an address space used up): the search says

@@ -8,6 +8,12 @@
 
 namespace carving {
 
+// What an observer tells the search after each batch of occurrences.
+enum class SearchFlow {
+    go_on,
+    stop,  // the search ends at once, without scan_finished
+};
+
 // What a search reports, in this order: the file's size, the start of the
 // scan, the occurrences in ascending batches, the end of the scan.
 class SearchObserver {
@@ -15,25 +21,27 @@ class SearchObserver {
     virtual ~SearchObserver() = default;
     virtual void size_known(std::uint64_t size) = 0;
     virtual void scan_started() = 0;
-    // One batch of occurrences, ascending: each position is offset + correction;
-    // last_offset is the offset of the batch's last occurrence (progress).
-    virtual void found(std::span<const std::int64_t> positions, std::uint64_t last_offset) = 0;
+    // One batch of occurrences: their offsets, ascending, never empty. Each
+    // is listed at position_of(offset, correction), which lies in range.
+    virtual SearchFlow found(std::span<const std::uint64_t> offsets) = 0;
     virtual void scan_finished(std::uint64_t size) = 0;
 };
 
-enum class SearchOutcome {
-    not_mapped,  // only the size was reported (an empty file cannot be mapped)
-    completed,
-};
+// The position at which an occurrence at `offset` is listed: correction +
+// offset. search_file reports only offsets whose position lies in the 64-bit
+// range, where this modular (two's complement) sum is the plain one.
+constexpr std::int64_t position_of(std::uint64_t offset, std::int64_t correction) noexcept {
+    return static_cast<std::int64_t>(offset + static_cast<std::uint64_t>(correction));
+}
 
 // Searches a whole open file, through one read-only mapping, for every offset
-// at which the signature stands, and reports each as the position
-// correction + offset. Opening is the caller's, who decides what a file that
-// cannot be opened means. Failures throw Error after the observer has had
-// every occurrence before them: the size, a mapping the system refuses
-// (MappingError, before the scan starts), a fault in the mapping, and the
-// first occurrence whose position lies outside the 64-bit range.
-SearchOutcome search_file(const FileDescriptor& file, const Signature& signature,
-                          std::int64_t correction, SearchObserver& observer);
+// at which the signature stands. Opening is the caller's, who decides what a
+// file that cannot be opened means; an empty file reports its size only.
+// Failures throw Error after the observer has had every occurrence before
+// them: the size, a mapping the system refuses (MappingError, before the
+// scan starts), a fault in the mapping, and the first occurrence whose
+// position lies outside the 64-bit range.
+void search_file(const FileDescriptor& file, const Signature& signature, std::int64_t correction,
+                 SearchObserver& observer);
 
 }  // namespace carving
