@@ -1,7 +1,5 @@
 #include "carving/piece_cut.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -59,9 +57,7 @@ void refuse_kept_files(const FileDescriptor& piece, const FileDescriptor& data,
         throw Error("Cannot cut into '" + piece.path() + "': it is the data file '" +
                     request.data_file + "' itself");
     }
-    struct stat list {};
-    if (!request.list_file.empty() && system_calls().stat(request.list_file.c_str(), &list) == 0 &&
-        identity == FileIdentity{list.st_dev, list.st_ino}) {
+    if (!request.list_file.empty() && FileIdentity::at(request.list_file) == identity) {
         throw Error("Cannot cut into '" + piece.path() + "': it is the list file '" +
                     request.list_file + "' itself");
     }

@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "carving/error.h"
 #include "carving/system_calls.h"
+#include "temporary_name.h"
 
 namespace carving {
 namespace {
@@ -47,21 +48,6 @@ std::string without_final_links(const std::string& path) {
     }
 }
 
-// A name for the new file beside the target that no other save uses: the
-// target's name (shortened, to stay within the system's limit on names), the
-// process and a serial number.
-std::string temporary_name(const std::string& name) {
-    static std::atomic<unsigned> serial{0};
-    std::string temporary = ".";
-    temporary.append(name, 0, 200)
-        .append(".")
-        .append(std::to_string(::getpid()))
-        .append(".")
-        .append(std::to_string(serial++))
-        .append(".tmp");
-    return temporary;
-}
-
 bool lacks_unnamed_files(int reason) {
     // EISDIR: a kernel that knows no O_TMPFILE sees only its O_DIRECTORY part.
     return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL;
@@ -89,10 +75,8 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_no
         throw Error(std::string(kSave) + " '" + path_ + "': it is " +
                     file_type_name(replaced.st_mode) + ", not a regular file");
     }
-    struct stat kept {};
     if (replaces && !must_not_replace.empty() &&
-        system_calls().stat(must_not_replace.c_str(), &kept) == 0 &&
-        kept.st_dev == replaced.st_dev && kept.st_ino == replaced.st_ino) {
+        FileIdentity::at(must_not_replace) == FileIdentity::of(replaced)) {
         throw Error(std::string(kSave) + " '" + path_ + "': it is the data file '" +
                     must_not_replace + "'");
     }
@@ -104,18 +88,16 @@ void ReplacingFile::create(mode_t replaced_mode, bool replaces) {
     int fd = system_calls().openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
     if (fd < 0 && lacks_unnamed_files(errno)) {
-        int reason = EEXIST;
-        for (int attempt = 0; attempt < 100 && reason == EEXIST; ++attempt) {
-            std::string name = temporary_name(name_);
-            fd = system_calls().openat(folder_.get(), name.c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                temporary_name_ = std::move(name);
-                break;
-            }
-            reason = errno;
+        const std::optional<std::string> name =
+            take_temporary_name(name_, [&](const std::string& tried) {
+                fd = system_calls().openat(folder_.get(), tried.c_str(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                           0666);
+                return fd < 0 ? -1 : 0;
+            });
+        if (name) {
+            temporary_name_ = *name;
         }
-        errno = reason;
     }
     if (fd < 0) {
         throw_system_error(kCreate, path_, errno);
@@ -162,24 +144,21 @@ void ReplacingFile::commit() {
 
 void ReplacingFile::link_unnamed() {
     const std::string by_number = "/proc/self/fd/" + std::to_string(file_.get());
-    int reason = EEXIST;
-    for (int attempt = 0; attempt < 100 && reason == EEXIST; ++attempt) {
-        std::string name = temporary_name(name_);
-        int linked = system_calls().linkat(AT_FDCWD, by_number.c_str(), folder_.get(), name.c_str(),
-                                           AT_SYMLINK_FOLLOW);
+    std::optional<std::string> name = take_temporary_name(name_, [&](const std::string& tried) {
+        const int linked = system_calls().linkat(AT_FDCWD, by_number.c_str(), folder_.get(),
+                                                 tried.c_str(), AT_SYMLINK_FOLLOW);
         if (linked != 0 && errno == ENOENT) {
             // No /proc: linking the descriptor itself needs privilege, but try.
-            linked =
-                system_calls().linkat(file_.get(), "", folder_.get(), name.c_str(), AT_EMPTY_PATH);
+            return system_calls().linkat(file_.get(), "", folder_.get(), tried.c_str(),
+                                         AT_EMPTY_PATH);
         }
-        if (linked == 0) {
-            temporary_name_ = std::move(name);
-            unnamed_ = false;
-            return;
-        }
-        reason = errno;
+        return linked;
+    });
+    if (!name) {
+        throw_system_error(kSave, path_, errno);
     }
-    throw_system_error(kSave, path_, reason);
+    temporary_name_ = std::move(*name);
+    unnamed_ = false;
 }
 
 void ReplacingFile::remove_temporary_name() noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -24,6 +25,12 @@ struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+
+    // The file a status describes.
+    static FileIdentity of(const struct stat& info) noexcept;
+    // The file `path` names, links followed; none where nothing can be
+    // looked at there (missing, no permission to search a folder).
+    static std::optional<FileIdentity> at(const std::string& path);
 };
 
 // Owns one POSIX file descriptor. Move-only; -1 means no file. Every call

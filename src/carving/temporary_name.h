@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace carving {
+
+// Finds a name for a file that is being made beside `target_name` in one
+// folder and must not take that name before it is whole. Each try is a name
+// no other file of this process uses: the target's name (shortened, to stay
+// within the system's limit on names) after a dot, the process and a serial
+// number. `make` is called with one name after another until it succeeds
+// (returns 0) or fails (returns -1 with errno set) for another reason than
+// the name being taken (EEXIST). Gives the name `make` took, or none with
+// errno set to its last reason.
+std::optional<std::string> take_temporary_name(
+    std::string_view target_name, const std::function<int(const std::string& name)>& make);
+
+}  // namespace carving
