@@ -2,6 +2,7 @@
 # shellcheck shell=bash
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev fonts-liberation2 libcli11-dev librsvg2-bin)
 RUN_PACKAGES=(libqt6gui6 qt6-qpa-plugins)
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev pandoc desktop-file-utils appstream groff-base file clang libclang-rt-14-dev)
+# The install tests make the Debian package (dpkg-dev) and check it with lintian.
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev pandoc desktop-file-utils appstream groff-base file clang libclang-rt-14-dev lintian dpkg-dev)
 # dpkg-shlibdeps (in dpkg-dev) computes the package's Depends; CPack finds the programs with file.
 PACKAGE_PACKAGES=(dpkg-dev file)

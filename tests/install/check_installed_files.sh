@@ -19,6 +19,8 @@ share/applications/$id.desktop
 share/bash-completion/completions/nareznik-cli
 share/doc/nareznik/LICENSE
 share/doc/nareznik/README.md
+share/doc/nareznik/changelog.gz
+share/doc/nareznik/copyright
 share/icons/hicolor/128x128/apps/$id.png
 share/icons/hicolor/256x256/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
@@ -53,6 +55,10 @@ file -b "$prefix/share/icons/hicolor/scalable/apps/$id.svg" | grep -q '^SVG' ||
 for page in nareznik nareznik-cli; do
     gzip -t "$prefix/share/man/man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
 done
+changelog=$prefix/share/doc/nareznik/changelog.gz
+top=$(gzip -dc "$changelog" | head -n1) || fail "changelog.gz is no gzip file"
+[[ $top == "nareznik ($version) "* ]] ||
+    fail "the changelog's latest entry is '$top', not one for version $version"
 shown=$("$prefix/bin/nareznik-cli" --version) || fail "the installed nareznik-cli --version failed"
 [ "$shown" = "nareznik-cli $version" ] ||
     fail "the installed nareznik-cli --version says '$shown', not 'nareznik-cli $version'"
