@@ -16,6 +16,14 @@ struct Placement {
     const char* text;  // nullptr: the control shows no text of its own
 };
 
+// Pieces go to the first hard disk's root on Windows, as designed; elsewhere
+// that text names no directory, so they go to the working directory.
+#ifdef _WIN32
+constexpr const char* kInitialPrefix = "c:\\";
+#else
+constexpr const char* kInitialPrefix = "./";
+#endif
+
 // Labels grow to their text when the substitute font is wider than MS Sans Serif,
 // so for them only the top-left corner and a minimum size are fixed.
 const Placement kPlacements[] = {
@@ -26,7 +34,7 @@ const Placement kPlacements[] = {
     {"Button5", {264, 168, 75, 25}, "LoadList"},  {"Bevel2", {345, 0, 137, 201}, nullptr},
     {"Label3", {352, 0, 44, 13}, "Adress 1:"},    {"Edit3", {352, 16, 89, 21}, ""},
     {"Label4", {352, 48, 44, 13}, "Adress 2:"},   {"Edit4", {352, 64, 89, 21}, ""},
-    {"Label5", {352, 96, 50, 13}, "Extract as:"}, {"Edit5", {352, 112, 121, 21}, "./"},
+    {"Label5", {352, 96, 50, 13}, "Extract as:"}, {"Edit5", {352, 112, 121, 21}, kInitialPrefix},
     {"Edit6", {352, 136, 57, 21}, ".wav"},        {"Button1", {352, 168, 57, 25}, "One"},
     {"Button3", {416, 168, 57, 25}, "All"},       {"ProgressBar1", {0, 201, 482, 9}, nullptr},
     {"StatusBar1", {0, 210, 482, 19}, nullptr},

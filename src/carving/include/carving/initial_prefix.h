@@ -5,13 +5,10 @@
 namespace carving {
 
 // Where pieces go unless told otherwise: the window's "Extract as" field when
-// it opens, and the command line's --prefix. On Windows it is a drive's root;
-// elsewhere that text names no directory, so the pieces go to the working
-// directory.
-#ifdef _WIN32
-inline constexpr std::string_view kInitialPrefix = "c:\\";
-#else
-inline constexpr std::string_view kInitialPrefix = "./";
-#endif
+// it opens, and the command line's --prefix. Each system's value is in its
+// own source file, chosen by the build: initial_prefix_windows.cpp or
+// initial_prefix_posix.cpp. Constant-initialised, so that other objects of
+// static storage may read it while they are built.
+extern const std::string_view kInitialPrefix;
 
 }  // namespace carving
