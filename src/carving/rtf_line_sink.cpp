@@ -19,13 +19,19 @@ void RtfLineSink::append_character(char32_t character) {
         after_cr_ = character == U'\r';
         return;
     }
+    hand_over_empty_line();
     count_units(character > 0xFFFF && character <= 0x10FFFF ? 2 : 1);
     append_utf8(line_, character);
 }
 
 void RtfLineSink::end_line() {
     after_cr_ = false;
-    take_line_(line_);
+    hand_over_empty_line();
+    if (line_.empty()) {
+        empty_line_held_ = true;
+    } else {
+        take_line_(line_);
+    }
     line_.clear();
     line_units_ = 0;
     ++lines_ended_;
@@ -35,6 +41,7 @@ void RtfLineSink::finish() {
     if (!line_.empty()) {
         end_line();
     }
+    empty_line_held_ = false;
 }
 
 void RtfLineSink::count_units(std::size_t units) {

@@ -18,7 +18,9 @@ constexpr std::string_view kPrologue =
 // The CR LF is no text to an RTF reader; it ends the control word, so a line
 // that begins with a digit or a letter cannot run into it.
 constexpr std::string_view kParagraphEnd = "\\par\r\n";
-constexpr std::string_view kEpilogue = "}\r\n";
+// The mark a rich-text control puts after its last paragraph closes the text
+// and adds no line, so that an empty last line stays a line.
+constexpr std::string_view kEpilogue = "\\par\r\n}\r\n";
 // Large enough that the system calls cost nothing beside the copying.
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 // The most one character takes: a surrogate pair, twice "\u-NNNNN\'hh".

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "carving/list_file_writer.h"
 #include "carving/list_line_limit.h"
 #include "list_file_test_support.h"
+#include "richedit_lists.h"
 #include "test_files.h"
 
 namespace carving {
@@ -166,7 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
         ListFileCase{"EmptyDocument", "{\\rtf1}", {}},
         ListFileCase{"Paragraphs", "{\\rtf1 100\\par 500\\par}", {"100", "500"}},
         ListFileCase{"UnterminatedLastParagraph", "{\\rtf1 100\\par 500}", {"100", "500"}},
-        ListFileCase{"EmptyLastParagraph", "{\\rtf1 100\\par\\par}", {"100", ""}},
+        // A rich-text control closes its text with one mark more: an empty
+        // line ended by the last mark is no line.
+        ListFileCase{"EmptyLastParagraph", "{\\rtf1 100\\par\\par}", {"100"}},
+        ListFileCase{"OnlyAParagraphMark", "{\\rtf1\\par}", {}},
+        ListFileCase{
+            "EmptyLinesBeforeTheClosingMark", "{\\rtf1 100\\par\\par\\par\\par}", {"100", "", ""}},
         ListFileCase{
             "OtherLineEnds", "{\\rtf1 a\\line b\\sect c\\\r\nd\\\ne}", {"a", "b", "c", "d", "e"}},
         ListFileCase{
@@ -354,6 +361,20 @@ TEST(ListFileReader, ReportsTheFileAndTheReason) {
     EXPECT_EQ(error_message_of([&] { read_list_file(directory); }),
               "Cannot open '" + directory + "': it is a directory, not a regular file");
 }
+
+class RichEditListTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RichEditListTest, ReadsAsTheControlShowsIt) {
+    const std::vector<std::string> lines = test_files::richedit_list_lines(GetParam());
+    EXPECT_EQ(lines_of(read_list_file(test_files::richedit_list(GetParam(), ".rtf"))), lines);
+    // Saved by this program, the same lines read back as they were.
+    ScratchDirectory scratch;
+    write_list_file(scratch.path("saved.rtf"), test_support::list_of(lines));
+    EXPECT_EQ(lines_of(read_list_file(scratch.path("saved.rtf"))), lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RichEditListTest, ::testing::ValuesIn(test_files::kRichEditLists),
+                         [](const auto& row) { return std::string(row.param); });
 
 }  // namespace
 }  // namespace carving

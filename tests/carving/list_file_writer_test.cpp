@@ -36,13 +36,14 @@ constexpr std::string_view kPrologue =
 using test_files::write_file;
 
 TEST(ListFileWriter, WritesAPlainDocumentWithAParagraphPerLine) {
-    EXPECT_EQ(render_list_rtf(PositionList{}), std::string(kPrologue) + "}\r\n");
+    EXPECT_EQ(render_list_rtf(PositionList{}), std::string(kPrologue) + "\\par\r\n}\r\n");
     EXPECT_EQ(render_list_rtf(list_of({"100", "Фа", "ä😀", "{\\}\t", ""})),
               std::string(kPrologue) +
                   "100\\par\r\n"
                   "\\u1060\\'d4\\u1072\\'e0\\par\r\n"
                   "\\u228\\'3f\\u-10179\\'3f\\u-8704\\'3f\\par\r\n"
                   "\\{\\\\\\}\\tab \\par\r\n"
+                  "\\par\r\n"
                   "\\par\r\n"
                   "}\r\n");
 }

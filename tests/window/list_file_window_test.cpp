@@ -1,3 +1,4 @@
+#include "richedit_lists.h"
 #include "window_fixture.h"
 
 namespace {
@@ -59,6 +60,30 @@ TEST_F(ListFileWindowTest, LoadListAlwaysAsksForTheDataFileAgain) {
     EXPECT_EQ(list_lines(), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(table_rows(), rows);
     EXPECT_TRUE(form->OpenDialog1.file_name().isEmpty());
+}
+
+TEST_F(ListFileWindowTest, ListsOfARichEditControlLoadAsItShowsThem) {
+    const QString data = write_file("data.bin", std::string(900, '.'));
+    for (const char* name : test_files::kRichEditLists) {
+        SCOPED_TRACE(name);
+        dialogs.answer_open(
+            QString::fromStdString(test_files::richedit_list(name, ".rtf").string()));
+        dialogs.answer_open(data);
+        form->Button5->click();
+        EXPECT_EQ(list_lines(), test_files::richedit_list_lines(name));
+    }
+    // A list appended line by line ends with an empty paragraph: taken for
+    // a line, it would end All with an error at the last pair.
+    dialogs.answer_open(
+        QString::fromStdString(test_files::richedit_list("appended_positions", ".rtf").string()));
+    dialogs.answer_open(data);
+    form->Button5->click();
+    form->Edit5->setText(dir_path() + "/");
+    form->Button3->click();
+    EXPECT_TRUE(dialogs.error_texts().empty());
+    EXPECT_EQ(read_file(path("100.wav")), std::string(400, '.'));
+    EXPECT_EQ(read_file(path("500.wav")), std::string(400, '.'));
+    EXPECT_EQ(form->status_text(), "Extract complit!");
 }
 
 TEST_F(ListFileWindowTest, FailedLoadShowsTheErrorAndSkipsTheRest) {

@@ -15,7 +15,9 @@ class RtfListEncoder;
 
 // The list as an RTF document in pure ASCII: the prologue of a plain rich-text
 // store (Windows-1251, one default font), then one paragraph per line, each
-// ended by \par, so that an empty last line survives as an empty paragraph.
+// ended by \par, and one \par more that closes the text, as a rich-text
+// control writes it, so that an empty last line survives as an empty
+// paragraph.
 // \, { and } are escaped and a tab is \tab. Any other character outside
 // printable ASCII is \uN followed by its fallback for readers that know no
 // Unicode, under \uc1: its Windows-1251 byte as \'hh, or \'3f ('?') when the
