@@ -68,6 +68,7 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_no
         throw_system_error(kCreate, path_, errno);
     }
     folder_ = FileDescriptor(fd, folder);
+    temporary_cover_.emplace(folder_.get(), path_);
 
     struct stat replaced {};
     const bool replaces = system_calls().lstat(target.c_str(), &replaced) == 0;
@@ -89,7 +90,7 @@ void ReplacingFile::create(mode_t replaced_mode, bool replaces) {
     unnamed_ = fd >= 0;
     if (fd < 0 && lacks_unnamed_files(errno)) {
         const std::optional<std::string> name =
-            take_temporary_name(name_, [&](const std::string& tried) {
+            take_temporary_name(name_, *temporary_cover_, [&](const std::string& tried) {
                 fd = system_calls().openat(folder_.get(), tried.c_str(),
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                            0666);
@@ -139,21 +140,23 @@ void ReplacingFile::commit() {
         throw_system_error(kSave, path_, errno);
     }
     temporary_name_.clear();
+    temporary_cover_->leave();
     folder_.sync();
 }
 
 void ReplacingFile::link_unnamed() {
     const std::string by_number = "/proc/self/fd/" + std::to_string(file_.get());
-    std::optional<std::string> name = take_temporary_name(name_, [&](const std::string& tried) {
-        const int linked = system_calls().linkat(AT_FDCWD, by_number.c_str(), folder_.get(),
-                                                 tried.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT) {
-            // No /proc: linking the descriptor itself needs privilege, but try.
-            return system_calls().linkat(file_.get(), "", folder_.get(), tried.c_str(),
-                                         AT_EMPTY_PATH);
-        }
-        return linked;
-    });
+    std::optional<std::string> name =
+        take_temporary_name(name_, *temporary_cover_, [&](const std::string& tried) {
+            const int linked = system_calls().linkat(AT_FDCWD, by_number.c_str(), folder_.get(),
+                                                     tried.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno == ENOENT) {
+                // No /proc: linking the descriptor itself needs privilege, but try.
+                return system_calls().linkat(file_.get(), "", folder_.get(), tried.c_str(),
+                                             AT_EMPTY_PATH);
+            }
+            return linked;
+        });
     if (!name) {
         throw_system_error(kSave, path_, errno);
     }
@@ -165,6 +168,7 @@ void ReplacingFile::remove_temporary_name() noexcept {
     if (!temporary_name_.empty() && folder_.is_open()) {
         system_calls().unlinkat(folder_.get(), temporary_name_.c_str(), 0);
         temporary_name_.clear();
+        temporary_cover_->leave();
     }
 }
 

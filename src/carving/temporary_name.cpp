@@ -28,15 +28,18 @@ std::string temporary_name(std::string_view target_name) {
 }  // namespace
 
 std::optional<std::string> take_temporary_name(
-    std::string_view target_name, const std::function<int(const std::string& name)>& make) {
+    std::string_view target_name, RemovedOnSignal& cover,
+    const std::function<int(const std::string& name)>& make) {
     int reason = EEXIST;
     for (int attempt = 0; attempt < kMostTries && reason == EEXIST; ++attempt) {
         std::string name = temporary_name(target_name);
+        cover.cover(name);
         if (make(name) == 0) {
             return name;
         }
         reason = errno;
     }
+    cover.leave();
     errno = reason;
     return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "carving/removed_on_signal.h"
+
 namespace carving {
 
 // Finds a name for a file that is being made beside `target_name` in one
@@ -14,8 +16,10 @@ namespace carving {
 // number. `make` is called with one name after another until it succeeds
 // (returns 0) or fails (returns -1 with errno set) for another reason than
 // the name being taken (EEXIST). Gives the name `make` took, or none with
-// errno set to its last reason.
+// errno set to its last reason. `cover` covers each name before `make` tries
+// it, and is left covering the name taken, or nothing.
 std::optional<std::string> take_temporary_name(
-    std::string_view target_name, const std::function<int(const std::string& name)>& make);
+    std::string_view target_name, RemovedOnSignal& cover,
+    const std::function<int(const std::string& name)>& make);
 
 }  // namespace carving

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "file_descriptor.h"
+#include "removed_on_signal.h"
 
 namespace carving {
 
@@ -17,7 +19,8 @@ namespace carving {
 // The new file is made unnamed (O_TMPFILE) in the folder of the target and
 // is given a name only when complete. Where the file system cannot make
 // unnamed files it is a named one beside the target, removed again unless
-// committed; only a kill can leave that one behind.
+// committed, and removed too when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends
+// the process (see RemovedOnSignal); only SIGKILL can leave that one behind.
 //
 // A symbolic link at `path` is followed: its target is replaced and the link
 // stays. An existing target keeps its permission bits. Errors name `path`.
@@ -46,6 +49,8 @@ class ReplacingFile {
 
     std::string path_;
     FileDescriptor folder_;
+    std::optional<RemovedOnSignal>
+        temporary_cover_;         // covers temporary_name_, once folder_ is open
     std::string name_;            // the target's name in folder_
     FileDescriptor file_;         // the new file
     bool unnamed_ = false;        // made by O_TMPFILE, not yet linked
