@@ -81,10 +81,10 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_no
         throw Error(std::string(kSave) + " '" + path_ + "': it is the data file '" +
                     must_not_replace + "'");
     }
-    create(replaced.st_mode, replaces);
+    create(replaces ? &replaced : nullptr);
 }
 
-void ReplacingFile::create(mode_t replaced_mode, bool replaces) {
+void ReplacingFile::create(const struct stat* replaced) {
     ignore_file_size_signal();
     int fd = system_calls().openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
@@ -104,7 +104,27 @@ void ReplacingFile::create(mode_t replaced_mode, bool replaces) {
         throw_system_error(kCreate, path_, errno);
     }
     file_ = FileDescriptor(fd, path_);
-    if (replaces && system_calls().fchmod(fd, replaced_mode & 07777) != 0) {
+    if (replaced == nullptr) {
+        return;
+    }
+    // The owner first: a change of owner may clear the set-user-ID bits.
+    keep_owner(*replaced);
+    if (system_calls().fchmod(fd, replaced->st_mode & 07777) != 0) {
+        throw_system_error(kCreate, path_, errno);
+    }
+}
+
+void ReplacingFile::keep_owner(const struct stat& replaced) const {
+    const int fd = file_.get();
+    if (system_calls().fchown(fd, replaced.st_uid, replaced.st_gid) == 0) {
+        return;
+    }
+    // Refused (EPERM), the group alone may still be ours to give; refused
+    // again, the new list stays ours with the old one's permission bits.
+    if (errno == EPERM && system_calls().fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) {
+        return;
+    }
+    if (errno != EPERM) {
         throw_system_error(kCreate, path_, errno);
     }
 }

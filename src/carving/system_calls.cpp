@@ -81,6 +81,10 @@ int SystemCalls::fchmod(int fd, mode_t mode) {
     return ::fchmod(fd, mode);
 }
 
+int SystemCalls::fchown(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
+
 int SystemCalls::fsync(int fd) {
     return ::fsync(fd);
 }

@@ -32,6 +32,7 @@ class FaultySystemCalls : public SystemCalls {
     int fsync_failure = 0;
     int rename_failure = 0;
     int link_failure = 0;
+    int chown_failure = 0;
 
     std::uint64_t written = 0;
 
@@ -80,6 +81,9 @@ class FaultySystemCalls : public SystemCalls {
         const ssize_t n = SystemCalls::copy_file_range(in, in_offset, out, out_offset, size);
         written += n > 0 ? static_cast<std::uint64_t>(n) : 0;
         return n;
+    }
+    int fchown(int fd, uid_t owner, gid_t group) override {
+        return chown_failure != 0 ? fail(chown_failure) : SystemCalls::fchown(fd, owner, group);
     }
     int fsync(int fd) override {
         return fsync_failure != 0 ? fail(fsync_failure) : SystemCalls::fsync(fd);

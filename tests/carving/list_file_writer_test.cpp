@@ -305,6 +305,53 @@ TEST(ListFileWriter, KeepsThePermissionsOfTheListItReplaces) {
     EXPECT_EQ(permissions_of(path), 0644);
 }
 
+struct Owner {
+    uid_t user;
+    gid_t group;
+    bool operator==(const Owner&) const = default;
+};
+
+Owner owner_of(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return {info.st_uid, info.st_gid};
+}
+
+TEST(ListFileWriter, KeepsTheOwnerAndGroupOfTheListItReplaces) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may save a list that another user owns";
+    }
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    write_file(path, "an older list\r\n");
+    const Owner other{12345, 23456};
+    ASSERT_EQ(::chown(path.c_str(), other.user, other.group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    write_list_file(path, list_of({"7"}));
+    EXPECT_EQ(owner_of(path), other);
+    EXPECT_EQ(permissions_of(path), 0640);
+}
+
+TEST(ListFileWriter, WhereTheOwnerCannotBeKeptThePermissionsStill) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.path("list.rtf");
+    write_file(path, "an older list\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    test_support::FaultySystemCalls calls;
+    calls.chown_failure = EPERM;
+    ReplacedSystemCalls replaced(calls);
+    write_list_file(path, list_of({"7"}));
+    EXPECT_EQ(owner_of(path), (Owner{::geteuid(), ::getegid()}));
+    EXPECT_EQ(permissions_of(path), 0604);
+    EXPECT_EQ(test_files::read_file(path), render_list_rtf(list_of({"7"})));
+    // Any other failure is one.
+    calls.chown_failure = EIO;
+    EXPECT_EQ(error_message_of([&] { write_list_file(path, list_of({"8"})); }),
+              "Cannot create '" + path + "': Input/output error");
+    EXPECT_EQ(test_files::read_file(path), render_list_rtf(list_of({"7"})));
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+}
+
 TEST(ListFileWriter, RefusesToReplaceWhatIsNoRegularFile) {
     ScratchDirectory scratch;
     const std::string fifo = scratch.path("list.rtf");

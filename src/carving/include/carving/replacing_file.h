@@ -23,7 +23,9 @@ namespace carving {
 // the process (see RemovedOnSignal); only SIGKILL can leave that one behind.
 //
 // A symbolic link at `path` is followed: its target is replaced and the link
-// stays. An existing target keeps its permission bits. Errors name `path`.
+// stays. An existing target keeps its permission bits, and its owner and group
+// where this process may give them (root may; an owner may give a group of
+// its own). Errors name `path`.
 class ReplacingFile {
   public:
     // Refuses, before anything is written, a target that is no regular file
@@ -43,7 +45,9 @@ class ReplacingFile {
     void commit();
 
   private:
-    void create(mode_t replaced_mode, bool replaces);
+    // `replaced`: the status of the file the new one replaces, or none.
+    void create(const struct stat* replaced);
+    void keep_owner(const struct stat& replaced) const;
     void link_unnamed();
     void remove_temporary_name() noexcept;
 

@@ -35,6 +35,7 @@ class SystemCalls {
                                     std::size_t size);
     virtual int ftruncate(int fd, off_t size);
     virtual int fchmod(int fd, mode_t mode);
+    virtual int fchown(int fd, uid_t owner, gid_t group);
     virtual int fsync(int fd);
     // sync_file_range(SYNC_FILE_RANGE_WRITE): starts writing a range to disk
     // without waiting for it.
