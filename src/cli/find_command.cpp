@@ -63,15 +63,16 @@ char* put_record(char* at, RecordNumbers& numbers, std::string_view kind, std::u
 // list file, keeping nothing: memory stays flat in the number of hits.
 class StreamingSearch final : public carving::SearchObserver {
   public:
+    // A table has its heading even when the file is empty and no scan starts.
     StreamingSearch(const FindOptions& options, carving::ListFileWriter* list)
-        : options_(options), list_(list) {}
-
-    void size_known(std::uint64_t size) override { progress_.set_maximum(size); }
-    void scan_started() override {
+        : options_(options), list_(list) {
         if (options_.format == RecordFormat::tsv) {
             out_.append("kind\toffset\tposition\n");
         }
     }
+
+    void size_known(std::uint64_t size) override { progress_.set_maximum(size); }
+    void scan_started() override {}
     carving::SearchFlow found(std::span<const std::uint64_t> offsets) override {
         switch (options_.format) {
             case RecordFormat::lines:

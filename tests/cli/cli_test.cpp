@@ -294,6 +294,19 @@ TEST_F(CliTest, FindPrintsEachFormat) {
     }
 }
 
+// An empty file has no line to print, but a table still has its heading.
+TEST_F(CliTest, FindOnAnEmptyFilePrintsOnlyTheTsvHeader) {
+    write_file(dir / "empty.bin", "");
+    for (const auto& [format, out] : {std::pair<std::string, std::string>{"lines", ""},
+                                      {"tsv", "kind\toffset\tposition\n"},
+                                      {"jsonl", ""}}) {
+        SCOPED_TRACE(format);
+        const Outcome found = run({"find", path("empty.bin"), "--format", format});
+        EXPECT_EQ(found.exit_status, 0) << found.err;
+        EXPECT_EQ(found.out, out);
+    }
+}
+
 // Far more lines than one output buffer holds (1 MiB), so that lines cross
 // buffer boundaries and the list file streams through many blocks; positions
 // below zero, across every power of ten up to seven digits, and near the top
