@@ -157,6 +157,9 @@ void run_find(const FindOptions& options) {
     // line at all; a file the system refuses to map is an error, with its reason.
     carving::search_file(file, options.signature, options.correction, search);
     if (list) {
+        // The list takes the old one's place only once the whole command has
+        // succeeded: every line printed has reached standard output.
+        StandardOutput::get().flush();
         list->commit();
     }
 }

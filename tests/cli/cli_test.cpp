@@ -332,11 +332,13 @@ TEST_F(CliTest, FindStreamsMillionsOfLinesToOutputAndList) {
 }
 
 // The report must give the reason of the write that failed, not whatever a
-// later call left in errno.
+// later call left in errno, and the failed command replaces no list.
 TEST_F(CliTest, AFullStandardOutputIsAFailureWithItsReason) {
     write_file(dir / "dense.bin", std::string(1 << 20, 'A'));
+    write_file(dir / "old.rtf", "an older list\r\n");
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"find", path("data.bin")},
+             {"find", path("data.bin"), "--list", path("old.rtf")},
              {"find", path("dense.bin"), "--heading", "AAAA", "--list", path("dense.rtf")}}) {
         SCOPED_TRACE(arguments[1]);
         const Outcome failed = run_to("/dev/full", arguments);
@@ -345,6 +347,7 @@ TEST_F(CliTest, AFullStandardOutputIsAFailureWithItsReason) {
                   "nareznik-cli: Cannot write to standard output: No space left on device\n");
     }
     EXPECT_FALSE(fs::exists(dir / "dense.rtf"));  // a failed find saves no list
+    EXPECT_EQ(read_file(dir / "old.rtf"), "an older list\r\n");
 }
 
 TEST_F(CliTest, FindNeverWritesItsListOverTheDataFile) {
