@@ -6,9 +6,8 @@
 #include <string>
 
 #include "carving/error.h"
+#include "carving/file_blocks.h"
 #include "carving/integer_text.h"
-#include "carving/mapped_file.h"
-#include "carving/mapping_fault_guard.h"
 
 namespace carving {
 namespace {
@@ -22,23 +21,88 @@ std::uint64_t last_offset_in_range(std::int64_t correction) {
            static_cast<std::uint64_t>(correction);
 }
 
-// One guarded call of SignatureScanner::next; a plain aggregate, since a
-// fault leaves the call by siglongjmp.
-struct ScanCall {
-    SignatureScanner* scanner;
-    std::span<std::uint64_t> offsets;
-    std::size_t count;
-};
-
-void run_scan(void* context) noexcept {
-    auto& call = *static_cast<ScanCall*>(context);
-    call.count = call.scanner->next(call.offsets);
-}
-
 Error position_out_of_range(std::int64_t correction, std::uint64_t offset) {
     return Error("The position " + render_decimal(correction) + " + " + std::to_string(offset) +
                  " lies outside the 64-bit range");
 }
+
+constexpr bool is_zeros(const Signature& signature) noexcept {
+    return std::all_of(signature.begin(), signature.end(),
+                       [](std::byte b) { return b == std::byte{0}; });
+}
+
+// Scans each block for the signature and hands the observer the offsets in
+// batches, up to the first whose position lies outside the 64-bit range.
+class SignatureBlocks final : public BlockScanner {
+  public:
+    SignatureBlocks(const Signature& signature, std::int64_t correction, SearchObserver& observer)
+        : signature_(signature),
+          correction_(correction),
+          last_in_range_(last_offset_in_range(correction)),
+          observer_(observer) {}
+
+    SearchFlow scan(const FileBlock& block) override {
+        return block.is_zeros() ? scan_zeros(block) : scan_bytes(block);
+    }
+
+  private:
+    SearchFlow scan_bytes(const FileBlock& block) {
+        SignatureScanner scanner(block.bytes, signature_);
+        while (const std::size_t found = scanner.next(offsets_)) {
+            const auto batch = std::span(offsets_).first(found);
+            for (std::uint64_t& offset : batch) {
+                offset += block.offset;
+            }
+            if (report(batch) == SearchFlow::stop) {
+                return SearchFlow::stop;
+            }
+        }
+        return SearchFlow::go_on;
+    }
+
+    // A hole holds the signature only where it is four zero bytes, and
+    // then at every offset of it.
+    SearchFlow scan_zeros(const FileBlock& block) {
+        if (!is_zeros(signature_) || block.size < signature_.size()) {
+            return SearchFlow::go_on;
+        }
+        const std::uint64_t end = block.offset + block.size - signature_.size() + 1;
+        for (std::uint64_t at = block.offset; at < end;) {
+            const auto count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(end - at, offsets_.size()));
+            const auto batch = std::span(offsets_).first(count);
+            for (std::uint64_t& offset : batch) {
+                offset = at++;
+            }
+            if (report(batch) == SearchFlow::stop) {
+                return SearchFlow::stop;
+            }
+        }
+        return SearchFlow::go_on;
+    }
+
+    SearchFlow report(std::span<const std::uint64_t> batch) {
+        const auto in_range =
+            batch.back() <= last_in_range_
+                ? batch
+                : batch.first(static_cast<std::size_t>(
+                      std::upper_bound(batch.begin(), batch.end(), last_in_range_) -
+                      batch.begin()));
+        if (!in_range.empty() && observer_.found(in_range) == SearchFlow::stop) {
+            return SearchFlow::stop;
+        }
+        if (in_range.size() < batch.size()) {
+            throw position_out_of_range(correction_, batch[in_range.size()]);
+        }
+        return SearchFlow::go_on;
+    }
+
+    Signature signature_;
+    std::int64_t correction_;
+    std::uint64_t last_in_range_;
+    SearchObserver& observer_;
+    std::array<std::uint64_t, 4096> offsets_;
+};
 
 }  // namespace
 
@@ -49,35 +113,11 @@ void search_file(const FileDescriptor& file, const Signature& signature, std::in
     if (size == 0) {
         return;
     }
-    const MappedFile mapping = MappedFile::map(file, size);
     observer.scan_started();
-    SignatureScanner scanner(mapping.bytes(), signature);
-    const std::uint64_t last_in_range = last_offset_in_range(correction);
-    std::array<std::uint64_t, 4096> offsets;
-    // Reading a page of the mapping whose file another program has shrunk
-    // meanwhile faults; that ends the search instead of the program.
-    const auto next_offsets = [&] {
-        ScanCall call{&scanner, offsets, 0};
-        if (!run_guarding_mapping(mapping.bytes(), &run_scan, &call)) {
-            throw Error("The file '" + file.path() + "' changed while it was being searched");
-        }
-        return call.count;
-    };
-    while (const std::size_t found = next_offsets()) {
-        const auto batch = std::span(offsets).first(found);
-        const auto in_range =
-            batch.back() <= last_in_range
-                ? batch
-                : batch.first(static_cast<std::size_t>(
-                      std::upper_bound(batch.begin(), batch.end(), last_in_range) - batch.begin()));
-        if (!in_range.empty() && observer.found(in_range) == SearchFlow::stop) {
-            return;
-        }
-        if (in_range.size() < batch.size()) {
-            throw position_out_of_range(correction, batch[in_range.size()]);
-        }
+    SignatureBlocks blocks(signature, correction, observer);
+    if (walk_file_blocks(file, size, signature.size() - 1, blocks)) {
+        observer.scan_finished(size);
     }
-    observer.scan_finished(size);
 }
 
 }  // namespace carving

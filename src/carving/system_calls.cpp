@@ -64,6 +64,10 @@ ssize_t SystemCalls::pread(int fd, void* buffer, std::size_t size, off_t offset)
     return ::pread(fd, buffer, size, offset);
 }
 
+off_t SystemCalls::lseek(int fd, off_t offset, int whence) {
+    return ::lseek(fd, offset, whence);
+}
+
 ssize_t SystemCalls::write(int fd, const void* bytes, std::size_t size) {
     return ::write(fd, bytes, size);
 }

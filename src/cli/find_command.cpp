@@ -153,8 +153,7 @@ void run_find(const FindOptions& options) {
         list.emplace(options.list_file, options.data_file);
     }
     StreamingSearch search(options, list ? &*list : nullptr);
-    // An empty file has nothing to map and, as in the window's Find, adds no
-    // line at all; a file the system refuses to map is an error, with its reason.
+    // An empty file, as in the window's Find, adds no line at all.
     carving::search_file(file, options.signature, options.correction, search);
     if (list) {
         // The list takes the old one's place only once the whole command has

@@ -340,10 +340,8 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
     WindowSearch search(*this, correction);
     try {
         carving::search_file(file, signature, correction, search);
-    } catch (const carving::MappingError&) {
-        return;  // so does one that cannot be mapped; nothing was found yet
     } catch (...) {
-        search.publish_rows();  // the rows found before the failure stay, and are shown
+        search.search_failed();  // the rows found before the failure stay, and are shown
         throw;
     }
     search.publish_rows();

@@ -14,6 +14,7 @@ void WindowSearch::size_known(std::uint64_t size) {
 }
 
 void WindowSearch::scan_started() {
+    scanning_ = true;
     form_.set_status(QStringLiteral("Searches..."));
     // The scan keeps the window from handling events until it ends.
     form_.paint_now();
@@ -38,4 +39,11 @@ void WindowSearch::scan_finished(std::uint64_t size) {
 
 void WindowSearch::publish_rows() {
     form_.model_->publish_appended_rows();
+}
+
+void WindowSearch::search_failed() {
+    publish_rows();
+    if (scanning_) {
+        form_.set_status(QString());
+    }
 }

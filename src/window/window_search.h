@@ -34,10 +34,14 @@ class WindowSearch final : public carving::SearchObserver {
     void scan_finished(std::uint64_t size) override;
 
     void publish_rows();
+    // For a search that ended with an error: publishes the rows found before
+    // it and takes back the status that says Find is searching.
+    void search_failed();
 
   private:
     TForm1& form_;
     std::string type_;
+    bool scanning_ = false;
     std::int64_t correction_;
     std::vector<std::int64_t> positions_;  // of the batch at hand
 };

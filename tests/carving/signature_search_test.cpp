@@ -12,6 +12,7 @@
 
 #include "carving/error.h"
 #include "carving/system_calls.h"
+#include "faulty_system_calls.h"
 #include "scratch_directory.h"
 #include "test_files.h"
 
@@ -143,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SearchTest, FileShrunkDuringTheSearchEndsItWithAnErrorAndKeepsEarlierHits) {
-    // "WAVE" at every fourth offset of 1 MiB: far more hits than one batch.
-    const std::string data = waves(1 << 18);
+    // "WAVE" at every fourth offset of 4 MiB: far more than one batch of
+    // hits and one block of reading.
+    const std::string data = waves(1 << 20);
     const std::string path = write(data);
     RecordingObserver observer(0, [&] {
         EXPECT_EQ(::truncate(path.c_str(), 0), 0);
@@ -169,9 +171,93 @@ TEST_F(SearchTest, TheObserverCanStopTheSearch) {
     EXPECT_FALSE(observer.finished);
 }
 
-// The system refuses the mapping (an address space used up): the search says
-// why, as a MappingError, before its scan starts.
-TEST_F(SearchTest, AMappingTheSystemRefusesSaysWhy) {
+struct ReadFailureCase {
+    const char* name;
+    std::uint64_t fails_at;  // the byte whose reading fails
+    std::vector<std::uint64_t> hits;
+    std::vector<std::int64_t> delivered;
+    std::uint64_t named_offset;
+};
+
+void PrintTo(const ReadFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadFailures : public SearchTest, public ::testing::WithParamInterface<ReadFailureCase> {};
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// A read that fails ends the search naming the page that cannot be read;
+// every occurrence wholly before that page has been reported first.
+TEST_P(ReadFailures, NameTheOffsetAfterEveryHitBeforeIt) {
+    const auto& c = GetParam();
+    std::string data(2 * kMiB, 'x');
+    for (const std::uint64_t hit : c.hits) {
+        data.replace(hit, 4, "WAVE");
+    }
+    const std::string path = write(data);
+    test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = c.fails_at;
+    RecordingObserver observer(0);
+    const ReplacedSystemCalls replaced(calls);
+    try {
+        search_file(FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files), kWave, 0,
+                    observer);
+        ADD_FAILURE() << "no error";
+    } catch (const ReadError& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Cannot read '" + path + "' at offset " +
+                                                   std::to_string(c.named_offset) +
+                                                   ": Input/output error");
+        EXPECT_EQ(failure.offset(), c.named_offset);
+        EXPECT_EQ(failure.code(), std::errc::io_error);
+    }
+    EXPECT_EQ(observer.positions, c.delivered);
+    EXPECT_FALSE(observer.finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadFailures,
+    ::testing::Values(ReadFailureCase{"AtABlockEdge", kMiB, {100000, 1500000}, {100000}, kMiB},
+                      ReadFailureCase{"InsideAPage",
+                                      kMiB + 12288 + 5,
+                                      {100000, kMiB + 12288 - 4, kMiB + 12288 + 1},
+                                      {100000, kMiB + 12288 - 4},
+                                      kMiB + 12288},
+                      ReadFailureCase{"HitAcrossTheFailingPage",
+                                      kMiB + 12288 + 100,
+                                      {100000, kMiB + 12288 - 2},
+                                      {100000},
+                                      kMiB + 12288}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A read that fails because the file has just shrunk under it says so.
+TEST_F(SearchTest, AFailedReadOfAShrunkFileSaysItChanged) {
+    std::string data(2 * kMiB, 'x');
+    data.replace(100000, 4, "WAVE");
+    const std::string path = write(data);
+    class ShrinkingDisk final : public test_support::FaultySystemCalls {
+      public:
+        explicit ShrinkingDisk(std::string path) : path_(std::move(path)) { reads_fail_at = kMiB; }
+        ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) override {
+            if (static_cast<std::uint64_t>(offset) + size > kMiB) {
+                EXPECT_EQ(::truncate(path_.c_str(), kMiB / 2), 0);
+            }
+            return FaultySystemCalls::pread(fd, buffer, size, offset);
+        }
+
+      private:
+        std::string path_;
+    } calls(path);
+    RecordingObserver observer(0);
+    const ReplacedSystemCalls replaced(calls);
+    EXPECT_EQ(search(path, 0, observer),
+              "The file '" + path + "' changed while it was being searched");
+    EXPECT_EQ(observer.positions, std::vector<std::int64_t>{100000});
+}
+
+// The file is read, never mapped: a search goes on where the system would
+// refuse every mapping (an address space used up).
+TEST_F(SearchTest, NeedsNoMapping) {
     class RefusedMapping final : public SystemCalls {
       public:
         void* mmap(void*, std::size_t, int, int, int, off_t) override {
@@ -182,15 +268,9 @@ TEST_F(SearchTest, AMappingTheSystemRefusesSaysWhy) {
     const std::string path = write("RIFF....WAVE");
     RecordingObserver observer(-8);
     const ReplacedSystemCalls replaced(calls);
-    try {
-        search_file(FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files), kWave, -8,
-                    observer);
-        ADD_FAILURE() << "the search ran without its mapping";
-    } catch (const MappingError& failure) {
-        EXPECT_EQ(std::string(failure.what()), "Cannot map '" + path + "': Cannot allocate memory");
-    }
-    EXPECT_TRUE(observer.positions.empty());
-    EXPECT_FALSE(observer.finished);
+    EXPECT_EQ(search(path, -8, observer), std::nullopt);
+    EXPECT_EQ(observer.positions, std::vector<std::int64_t>{0});
+    EXPECT_TRUE(observer.finished);
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ namespace test_files {
 // in one of these, so that no run sees another's leftovers.
 class ScratchDirectory {
   public:
-    ScratchDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "nareznik_test_XXXXXX").string();
+    // Under `parent`, for a test that needs a file system of its own kind.
+    explicit ScratchDirectory(
+        const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / "nareznik_test_XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "cannot make a scratch directory from " << pattern;
         }

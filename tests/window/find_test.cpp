@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "carving/system_calls.h"
+#include "faulty_system_calls.h"
 #include "result_table_view.h"
 #include "window_fixture.h"
 
@@ -114,9 +115,9 @@ TEST_F(FindTest, UnopenableFileEndsQuietly) {
     EXPECT_EQ(form->ProgressBar1->maximum(), 100);
 }
 
-// A file that opens but that the system refuses to map ends Find as quietly
-// as one that cannot be opened: only its size has reached the progress bar.
-TEST_F(FindTest, UnmappableFileEndsQuietly) {
+// Find reads the file and never maps it: where the system would refuse every
+// mapping, it finds as always.
+TEST_F(FindTest, NeedsNoMapping) {
     class RefusedMapping final : public carving::SystemCalls {
       public:
         void* mmap(void*, std::size_t, int, int, int, off_t) override {
@@ -130,9 +131,9 @@ TEST_F(FindTest, UnmappableFileEndsQuietly) {
         find(data_file);
     }
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form->RichEdit1.count(), 0u);
-    EXPECT_EQ(form->ProgressBar1->maximum(), 12);
-    EXPECT_EQ(form->status_text(), QString());
+    EXPECT_EQ(table_rows(), (std::vector<Row>{{"WAVE", 0}}));
+    EXPECT_EQ(list_lines(), (std::vector<std::string>{"0", "12"}));
+    EXPECT_EQ(form->status_text(), "Find complit!");
 }
 
 TEST_F(FindTest, HeadingThatCannotBeASignatureIsRefusedWithANotice) {
@@ -215,7 +216,35 @@ TEST_F(FindTest, PositionOutsideTheRangeEndsTheSearchKeepingEarlierHits) {
               (std::vector<std::string>{"9223372036854775802", "9223372036854775806"}));
     EXPECT_EQ(form->ListView1->model()->rowCount(), 2);
     EXPECT_EQ(form->ProgressBar1->value(), 6);
-    EXPECT_EQ(form->status_text(), "Searches...");
+    EXPECT_EQ(form->status_text(), QString());
+}
+
+}  // namespace
+
+namespace {
+
+// A read that fails at 1 MiB, with an occurrence at 100,000: the error box
+// names the offset, the occurrence is in the table and the list, and the
+// status does not go on saying that Find searches.
+TEST_F(FindTest, AReadThatFailsIsNamedAndKeepsEarlierHits) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    std::string bytes(2 * kMiB, 'x');
+    bytes.replace(100000, 4, "WAVE");
+    bytes.replace(1500000, 4, "WAVE");
+    const QString data = write_file("data.bin", bytes);
+    carving::test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = kMiB;
+    {
+        const carving::ReplacedSystemCalls replaced(calls);
+        find(data);
+    }
+    ASSERT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_EQ(dialogs.errors()[0].text,
+              "Cannot read '" + data + "' at offset 1048576: Input/output error");
+    EXPECT_EQ(table_rows(), (std::vector<Row>{{"WAVE", 99992}}));
+    EXPECT_EQ(form->ListView1->model()->rowCount(), 1);
+    EXPECT_EQ(list_lines(), (std::vector<std::string>{"99992"}));
+    EXPECT_EQ(form->status_text(), QString());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,12 +25,27 @@ class SystemError : public Error {
 
     const std::error_code& code() const noexcept { return code_; }
 
+  protected:
+    // `message` is the whole text.
+    SystemError(const std::string& message, int errnum);
+
   private:
     std::error_code code_;
 };
 
-// A file the system refused to map; what was open stays open. Find in the
-// window tells it apart, since there a file it cannot map ends it quietly.
+// A read that failed part-way through a file, at a known offset: "Cannot read
+// '<path>' at offset <offset>: <the reason>".
+class ReadError : public SystemError {
+  public:
+    ReadError(std::string_view path, std::uint64_t offset, int errnum);
+
+    std::uint64_t offset() const noexcept { return offset_; }
+
+  private:
+    std::uint64_t offset_;
+};
+
+// A file the system refused to map; what was open stays open.
 class MappingError : public SystemError {
   public:
     using SystemError::SystemError;

@@ -20,8 +20,7 @@ class SignatureScanner {
     SignatureScanner(std::span<const std::byte> data, Signature signature) noexcept
         : data_(data), signature_(signature) {}
 
-    // Reads the data and nothing else; a caller whose data is a file mapping
-    // guards the call against the file shrinking (mapping_fault_guard.h).
+    // Reads the data and nothing else.
     std::size_t next(std::span<std::uint64_t> hits) noexcept;
 
     // The first offset not yet examined.

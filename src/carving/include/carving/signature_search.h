@@ -3,16 +3,11 @@
 #include <cstdint>
 #include <span>
 
+#include "file_blocks.h"
 #include "file_descriptor.h"
 #include "signature_scan.h"
 
 namespace carving {
-
-// What an observer tells the search after each batch of occurrences.
-enum class SearchFlow {
-    go_on,
-    stop,  // the search ends at once, without scan_finished
-};
 
 // What a search reports, in this order: the file's size, the start of the
 // scan, the occurrences in ascending batches, the end of the scan.
@@ -23,6 +18,7 @@ class SearchObserver {
     virtual void scan_started() = 0;
     // One batch of occurrences: their offsets, ascending, never empty. Each
     // is listed at position_of(offset, correction), which lies in range.
+    // Saying stop ends the search at once, without scan_finished.
     virtual SearchFlow found(std::span<const std::uint64_t> offsets) = 0;
     virtual void scan_finished(std::uint64_t size) = 0;
 };
@@ -34,13 +30,13 @@ constexpr std::int64_t position_of(std::uint64_t offset, std::int64_t correction
     return static_cast<std::int64_t>(offset + static_cast<std::uint64_t>(correction));
 }
 
-// Searches a whole open file, through one read-only mapping, for every offset
-// at which the signature stands. Opening is the caller's, who decides what a
-// file that cannot be opened means; an empty file reports its size only.
-// Failures throw Error after the observer has had every occurrence before
-// them: the size, a mapping the system refuses (MappingError, before the
-// scan starts), a fault in the mapping, and the first occurrence whose
-// position lies outside the 64-bit range.
+// Searches a whole open file for every offset at which the signature
+// stands, reading it block by block (walk_file_blocks: flat memory, holes
+// never read). Opening is the caller's, who decides what a file that cannot
+// be opened means; an empty file reports its size only. Failures throw Error
+// after the observer has had every occurrence before them: the size, a read
+// that fails (ReadError, naming the offset), a file that shrank meanwhile,
+// and the first occurrence whose position lies outside the 64-bit range.
 void search_file(const FileDescriptor& file, const Signature& signature, std::int64_t correction,
                  SearchObserver& observer);
 

@@ -30,6 +30,8 @@ class SystemCalls {
     virtual int block_device_size(int fd, std::uint64_t* size);
     virtual ssize_t read(int fd, void* buffer, std::size_t size);
     virtual ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset);
+    // Where the file's data and holes lie (SEEK_DATA, SEEK_HOLE); reads use pread.
+    virtual off_t lseek(int fd, off_t offset, int whence);
     virtual ssize_t write(int fd, const void* bytes, std::size_t size);
     virtual ssize_t copy_file_range(int in, off_t* in_offset, int out, off_t* out_offset,
                                     std::size_t size);

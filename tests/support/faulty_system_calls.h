@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +29,12 @@ class FaultySystemCalls : public SystemCalls {
     bool refuse_kernel_copy = false;
     // The file system makes no unnamed files.
     bool refuse_unnamed_files = false;
+    // A pread that would read the byte at this offset fails with
+    // read_failure, as a disk with a bad sector there does.
+    std::optional<std::uint64_t> reads_fail_at;
+    int read_failure = EIO;
+    // The file system tells nothing of holes (SEEK_DATA and SEEK_HOLE fail).
+    bool refuse_seek_data = false;
     // When not 0, these calls fail with it.
     int fsync_failure = 0;
     int rename_failure = 0;
@@ -35,6 +42,7 @@ class FaultySystemCalls : public SystemCalls {
     int chown_failure = 0;
 
     std::uint64_t written = 0;
+    std::uint64_t read_by_pread = 0;
 
     int openat(int directory, const char* path, int flags, mode_t mode) override {
         if (refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
@@ -52,7 +60,20 @@ class FaultySystemCalls : public SystemCalls {
         if (interrupted()) {
             return fail(EINTR);
         }
-        return SystemCalls::pread(fd, buffer, std::min(size, most_per_read), offset);
+        size = std::min(size, most_per_read);
+        if (reads_fail_at && static_cast<std::uint64_t>(offset) <= *reads_fail_at &&
+            *reads_fail_at - static_cast<std::uint64_t>(offset) < size) {
+            return fail(read_failure);
+        }
+        const ssize_t n = SystemCalls::pread(fd, buffer, size, offset);
+        read_by_pread += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+        return n;
+    }
+    off_t lseek(int fd, off_t offset, int whence) override {
+        if (refuse_seek_data && (whence == SEEK_DATA || whence == SEEK_HOLE)) {
+            return fail(EINVAL);
+        }
+        return SystemCalls::lseek(fd, offset, whence);
     }
     ssize_t write(int fd, const void* bytes, std::size_t size) override {
         if (interrupted()) {
