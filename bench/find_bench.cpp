@@ -6,7 +6,12 @@
 //   adversarial  256 MiB drawn from W, A, V, E: the scan alone
 //   dense        64 MiB of 'A' searched for "AAAA": the whole of TForm1::Fin,
 //                result rows and position list included, with its memory
+//
+// and search_file, which reads the file in blocks, against the mapped scan it
+// replaced (ratio_to_mapped), and over a 1 TiB sparse file against a file of
+// just its data (ratio_to_data).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,10 +22,15 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "Unit1.h"
 #include "bench_data_file.h"
+#include "carving/file_descriptor.h"
+#include "carving/mapped_file.h"
 #include "carving/signature_scan.h"
+#include "carving/signature_search.h"
 #include "resident_memory.h"
 #include "user_dialogs.h"
 
@@ -205,6 +215,127 @@ void BM_FindScan(benchmark::State& state, Data kind) {
     state.counters["hits"] = static_cast<double>(hits);
 }
 
+// Counts what a search finds.
+class CountingObserver final : public carving::SearchObserver {
+  public:
+    void size_known(std::uint64_t) override {}
+    void scan_started() override {}
+    carving::SearchFlow found(std::span<const std::uint64_t> offsets) override {
+        hits += offsets.size();
+        return carving::SearchFlow::go_on;
+    }
+    void scan_finished(std::uint64_t) override {}
+
+    std::uint64_t hits = 0;
+};
+
+// search_file, which reads the file block by block, against the mapped scan
+// it replaced (a fresh mapping of the whole file, scanned as above), on the
+// same warm file in every iteration; ratio_to_mapped is the first's time over
+// the second's.
+void BM_FindSearchAgainstMapped(benchmark::State& state, Data kind) {
+    const BenchDataFile& data = data_file(kind);
+    const auto file = carving::FileDescriptor::open_for_reading(
+        data.path(), carving::AcceptedFiles::regular_files);
+    const carving::Signature wave = signature_of("WAVE");
+    const std::uint64_t expected_hits = portable_count(data.bytes(), wave);
+    double mapped_seconds = 0;
+    double seconds = 0;
+    std::uint64_t mapped_hits = 0;
+    CountingObserver observer;
+    for (auto _ : state) {
+        mapped_seconds += seconds_of([&] {
+            const auto mapping = carving::MappedFile::map(file, file.size());
+            mapped_hits = scan_all(mapping.bytes(), wave);
+        });
+        observer.hits = 0;
+        const double s = seconds_of([&] { carving::search_file(file, wave, 0, observer); });
+        seconds += s;
+        state.SetIterationTime(s);
+    }
+    if (observer.hits != expected_hits || mapped_hits != expected_hits) {
+        state.SkipWithError("the search and the offset-by-offset comparison disagree");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes().size()));
+    state.counters["ratio_to_mapped"] = seconds / mapped_seconds;
+    state.counters["hits"] = static_cast<double>(observer.hits);
+}
+
+// A file of `size` bytes holding `chunks` of data at `offsets` (all
+// zeros elsewhere: holes), in a directory that goes with it.
+class SparseFile {
+  public:
+    SparseFile(std::uint64_t size, const std::vector<std::uint64_t>& offsets,
+               const std::string& chunk) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/nareznik_bench_XXXXXX";
+        directory_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        path_ = directory_ + "/sparse.bin";
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (const std::uint64_t offset : offsets) {
+            ok_ = ::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset)) ==
+                      static_cast<ssize_t>(chunk.size()) &&
+                  ok_;
+        }
+        ok_ = ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::close(fd) == 0 && ok_;
+    }
+    SparseFile(const SparseFile&) = delete;
+    SparseFile& operator=(const SparseFile&) = delete;
+    ~SparseFile() {
+        ::unlink(path_.c_str());
+        ::rmdir(directory_.c_str());
+    }
+    const std::string& path() const noexcept { return path_; }
+    bool ok() const noexcept { return ok_; }
+
+  private:
+    std::string directory_;
+    std::string path_;
+    bool ok_ = true;
+};
+
+// search_file over a 1 TiB sparse file holding four 1 MiB stretches of
+// random data with a WAVE in each, against search_file over a plain file of
+// just those 4 MiB, in the same run: ratio_to_data is the first's time over
+// the second's, seconds the first's time.
+void BM_FindSparseTebibyte(benchmark::State& state) {
+    constexpr std::uint64_t kTiB = std::uint64_t{1} << 40;
+    std::string chunk(kMiB, '\0');
+    std::mt19937_64 random(0x57415645);
+    for (char& c : chunk) {
+        c = static_cast<char>(random() | 1);  // no zeros, so that only WAVE is found
+    }
+    chunk.replace(kMiB / 2, 4, "WAVE");
+    const SparseFile sparse(kTiB, {0, kTiB / 3, kTiB / 2 + 12345, kTiB - kMiB}, chunk);
+    const SparseFile data(4 * kMiB, {0, kMiB, 2 * kMiB, 3 * kMiB}, chunk);
+    if (!sparse.ok() || !data.ok()) {
+        state.SkipWithError("this file system holds no sparse file of 1 TiB");
+        return;
+    }
+    const carving::Signature wave = signature_of("WAVE");
+    const auto search = [&](const SparseFile& file) {
+        CountingObserver observer;
+        carving::search_file(carving::FileDescriptor::open_for_reading(
+                                 file.path(), carving::AcceptedFiles::regular_files),
+                             wave, 0, observer);
+        return observer.hits;
+    };
+    double data_seconds = 0;
+    double seconds = 0;
+    std::uint64_t hits = 0;
+    for (auto _ : state) {
+        data_seconds += seconds_of([&] { benchmark::DoNotOptimize(search(data)); });
+        const double s = seconds_of([&] { hits = search(sparse); });
+        seconds += s;
+        state.SetIterationTime(s);
+    }
+    if (hits != 4) {
+        state.SkipWithError("the search of the sparse file missed hits");
+    }
+    state.counters["ratio_to_data"] = seconds / data_seconds;
+    state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
+}
+
 // The window's dialogs, none of which a search opens.
 class NoDialogs final : public UserDialogs {
   public:
@@ -268,8 +399,15 @@ void measured(benchmark::internal::Benchmark* bench) {
 // The dense case first, while the peak resident size is still its own.
 BENCHMARK(BM_FindDenseWindow)->Name("find/dense_window")->Apply(measured);
 BENCHMARK_CAPTURE(BM_FindScan, sparse, Data::sparse)->Name("find/sparse_scan")->Apply(measured);
+BENCHMARK_CAPTURE(BM_FindSearchAgainstMapped, sparse, Data::sparse)
+    ->Name("find/sparse_read_against_mapped")
+    ->Apply(measured);
+BENCHMARK(BM_FindSparseTebibyte)->Name("find/sparse_tebibyte")->Apply(measured);
 BENCHMARK_CAPTURE(BM_FindScan, adversarial, Data::adversarial)
     ->Name("find/adversarial_scan")
+    ->Apply(measured);
+BENCHMARK_CAPTURE(BM_FindSearchAgainstMapped, adversarial, Data::adversarial)
+    ->Name("find/adversarial_read_against_mapped")
     ->Apply(measured);
 
 }  // namespace
