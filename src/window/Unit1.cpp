@@ -84,36 +84,6 @@ bool FileDialog::execute() {
     return true;
 }
 
-void ProgressRange::set_maximum(std::int64_t maximum) {
-    if (maximum < 0) {
-        throw carving::Error("The progress range 0 to " + carving::render_decimal(maximum) +
-                             " is not valid");
-    }
-    maximum_ = maximum;
-    position_ = std::min(position_, maximum_);
-    bar_.setRange(0, scaled(maximum_));
-    bar_.setValue(scaled(position_));
-}
-
-void ProgressRange::set_position(std::int64_t position) {
-    position_ = std::clamp<std::int64_t>(position, 0, maximum_);
-    const int value = scaled(position_);
-    // Cheap to call for every occurrence: the widget is touched only when
-    // what it shows moves.
-    if (value != bar_.value()) {
-        bar_.setValue(value);
-    }
-}
-
-int ProgressRange::scaled(std::int64_t value) const noexcept {
-    constexpr std::int64_t kWidgetMaximum = std::numeric_limits<int>::max();
-    if (maximum_ <= kWidgetMaximum) {
-        return static_cast<int>(value);
-    }
-    return static_cast<int>(static_cast<long double>(value) * kWidgetMaximum /
-                            static_cast<long double>(maximum_));
-}
-
 TForm1::TForm1(UserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent),
       ProgressBar1(new QProgressBar),
@@ -337,7 +307,14 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
     } catch (const carving::Error&) {
         return;  // a data file that cannot be opened ends Find quietly
     }
-    WindowSearch search(*this, correction);
+    WindowSearch search({rows_, RichEdit1, progress_, *model_,
+                         [this](const QString& text, bool paint_all) {
+                             set_status(text);
+                             if (paint_all) {
+                                 paint_now();
+                             }
+                         }},
+                        Edit1->text().toStdString(), correction);
     try {
         carving::search_file(file, signature, correction, search);
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "carving/position_list.h"
 #include "carving/signature_scan.h"
+#include "progress_range.h"
 #include "result_rows.h"
 
 class QAction;
@@ -40,25 +41,6 @@ class FileDialog {
     UserDialogs& dialogs_;
     QWidget* owner_;
     QString file_name_;
-};
-
-// The progress bar's range is 64-bit here (file sizes), the widget's is int:
-// a large range is scaled down onto what the widget holds.
-class ProgressRange {
-  public:
-    explicit ProgressRange(QProgressBar& bar) noexcept : bar_(bar) {}
-    // A maximum below the minimum 0 is refused with an Error.
-    void set_maximum(std::int64_t maximum);
-    void set_position(std::int64_t position);
-    std::int64_t maximum() const noexcept { return maximum_; }
-    std::int64_t position() const noexcept { return position_; }
-
-  private:
-    int scaled(std::int64_t value) const noexcept;
-
-    QProgressBar& bar_;
-    std::int64_t maximum_ = 100;
-    std::int64_t position_ = 0;
 };
 
 // The one window: its fixed layout, the shared state, and every command.
@@ -128,8 +110,6 @@ class TForm1 final : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    friend class WindowSearch;  // Find's effects on the window
-
     void build_layout();
     void bind_commands();
     void set_status(const QString& text);

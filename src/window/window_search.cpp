@@ -1,23 +1,23 @@
 #include "window_search.h"
 
-#include <QLineEdit>
 #include <algorithm>
+#include <utility>
 
-#include "Unit1.h"
+#include "progress_range.h"
+#include "result_rows.h"
 #include "result_table_model.h"
 
-WindowSearch::WindowSearch(TForm1& form, std::int64_t correction)
-    : form_(form), type_(form.Edit1->text().toStdString()), correction_(correction) {}
+WindowSearch::WindowSearch(SearchTargets targets, std::string type, std::int64_t correction)
+    : targets_(std::move(targets)), type_(std::move(type)), correction_(correction) {}
 
 void WindowSearch::size_known(std::uint64_t size) {
-    form_.progress_.set_maximum(static_cast<std::int64_t>(size));
+    targets_.progress.set_maximum(static_cast<std::int64_t>(size));
 }
 
 void WindowSearch::scan_started() {
     scanning_ = true;
-    form_.set_status(QStringLiteral("Searches..."));
     // The scan keeps the window from handling events until it ends.
-    form_.paint_now();
+    targets_.show_status(QStringLiteral("Searches..."), true);
 }
 
 carving::SearchFlow WindowSearch::found(std::span<const std::uint64_t> offsets) {
@@ -25,25 +25,25 @@ carving::SearchFlow WindowSearch::found(std::span<const std::uint64_t> offsets) 
     std::transform(
         offsets.begin(), offsets.end(), positions_.begin(),
         [this](std::uint64_t offset) { return carving::position_of(offset, correction_); });
-    form_.rows_.append(type_, positions_);
-    form_.progress_.set_position(static_cast<std::int64_t>(offsets.back()));
-    form_.RichEdit1.append_numbers(positions_);
+    targets_.rows.append(type_, positions_);
+    targets_.progress.set_position(static_cast<std::int64_t>(offsets.back()));
+    targets_.list.append_numbers(positions_);
     return carving::SearchFlow::go_on;
 }
 
 void WindowSearch::scan_finished(std::uint64_t size) {
-    form_.RichEdit1.append_number(static_cast<std::int64_t>(size));
-    form_.progress_.set_position(0);
-    form_.set_status(QStringLiteral("Find complit!"));
+    targets_.list.append_number(static_cast<std::int64_t>(size));
+    targets_.progress.set_position(0);
+    targets_.show_status(QStringLiteral("Find complit!"), false);
 }
 
 void WindowSearch::publish_rows() {
-    form_.model_->publish_appended_rows();
+    targets_.model.publish_appended_rows();
 }
 
 void WindowSearch::search_failed() {
     publish_rows();
     if (scanning_) {
-        form_.set_status(QString());
+        targets_.show_status(QString(), false);
     }
 }

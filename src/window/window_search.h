@@ -1,13 +1,29 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "carving/position_list.h"
 #include "carving/signature_search.h"
 
-class TForm1;
+class ProgressRange;
+class ResultRows;
+class ResultTableModel;
+
+// The parts of the window that Find changes.
+struct SearchTargets {
+    ResultRows& rows;
+    carving::PositionList& list;  // RichEdit1
+    ProgressRange& progress;
+    ResultTableModel& model;
+    // Shows a status text; with paint_all, paints the whole window at once,
+    // for a wait in which the window handles no events.
+    std::function<void(const QString& text, bool paint_all)> show_status;
+};
 
 // What Find does with each report of the search, on the window: the progress
 // range and position, the status texts, a result row and a list line for
@@ -24,9 +40,8 @@ class TForm1;
 // runs when the search has ended, however it ended.
 class WindowSearch final : public carving::SearchObserver {
   public:
-    // The rows show Edit1's text as it is now: no event can change it
-    // before the search ends.
-    WindowSearch(TForm1& form, std::int64_t correction);
+    // Every row shows `type` (Edit1's text when Find began).
+    WindowSearch(SearchTargets targets, std::string type, std::int64_t correction);
 
     void size_known(std::uint64_t size) override;
     void scan_started() override;
@@ -39,7 +54,7 @@ class WindowSearch final : public carving::SearchObserver {
     void search_failed();
 
   private:
-    TForm1& form_;
+    SearchTargets targets_;
     std::string type_;
     bool scanning_ = false;
     std::int64_t correction_;
