@@ -11,7 +11,8 @@
 #include "carving/list_file_reader.h"
 #include "carving/list_file_writer.h"
 #include "carving/position_list.h"
-#include "carving/windows_1251.h"
+#include "carving/utf8.h"
+#include "rendered_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         list.append(valid);
         input.remove_prefix(std::min(end + 1, input.size()));
     }
-    const carving::PositionList back = carving::read_list_bytes(carving::render_list_rtf(list));
+    const carving::PositionList back = carving::read_list_bytes(test_text::render_list_rtf(list));
     if (back.count() != lines.size()) {
         std::abort();
     }

@@ -1,18 +1,20 @@
 // The Windows-1251 and UTF-8 conversions: bytes to UTF-8 and back, UTF-8 to
 // Windows-1251 and back, and valid UTF-8 staying as it is.
-#include "carving/windows_1251.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "carving/code_pages.h"
+#include "carving/utf8.h"
+#include "utf8_to_cp1251.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     // Every byte but the unassigned 0x98 comes back.
     const std::string utf8 = carving::cp1251_to_utf8(bytes);
-    if (bytes.find('\x98') == std::string_view::npos && carving::utf8_to_cp1251(utf8) != bytes) {
+    if (bytes.find('\x98') == std::string_view::npos && test_text::utf8_to_cp1251(utf8) != bytes) {
         std::abort();
     }
     // Whatever the bytes, the checked text is valid UTF-8: checking it again
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again != valid) {
         std::abort();
     }
-    if (const auto cp1251 = carving::utf8_to_cp1251(valid)) {
+    if (const auto cp1251 = test_text::utf8_to_cp1251(valid)) {
         if (carving::cp1251_to_utf8(*cp1251) != valid) {
             std::abort();
         }

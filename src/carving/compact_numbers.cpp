@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "carving/run_lookup.h"
+#include "run_lookup.h"
 
 namespace carving {
 namespace {

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <limits>
 #include <utility>
 
 #include "carving/error.h"
 #include "carving/system_calls.h"
+#include "file_size_signal.h"
 
 namespace carving {
 namespace {
@@ -231,16 +231,6 @@ const char* file_type_name(mode_t mode) noexcept {
             return "a block device";
         default:
             return "a special file";
-    }
-}
-
-void ignore_file_size_signal() noexcept {
-    // Asked each time, not once: a test or a host program may have restored
-    // the default since.
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-        current.sa_handler == SIG_DFL) {
-        std::signal(SIGXFSZ, SIG_IGN);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "carving/heading.h"
 
-#include "carving/windows_1251.h"
+#include "carving/code_pages.h"
+#include "carving/utf8.h"
 
 namespace carving {
 

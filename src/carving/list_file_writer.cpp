@@ -6,16 +6,6 @@
 
 namespace carving {
 
-std::string render_list_rtf(const PositionList& list) {
-    std::string document;
-    RtfListEncoder encoder([&](std::string_view block) { document += block; });
-    for (std::size_t i = 0; i < list.count(); ++i) {
-        encoder.line(list.line(i));
-    }
-    encoder.finish();
-    return document;
-}
-
 ListFileWriter::ListFileWriter(const std::string& path, const std::string& must_not_replace)
     : file_(path, must_not_replace),
       encoder_(std::make_unique<RtfListEncoder>([this](std::string_view block) {

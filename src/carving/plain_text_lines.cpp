@@ -5,8 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "carving/code_pages.h"
 #include "carving/list_line_limit.h"
-#include "carving/windows_1251.h"
+#include "carving/utf8.h"
 
 namespace carving {
 namespace {

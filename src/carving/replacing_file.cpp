@@ -11,6 +11,7 @@
 
 #include "carving/error.h"
 #include "carving/system_calls.h"
+#include "file_size_signal.h"
 #include "temporary_name.h"
 
 namespace carving {

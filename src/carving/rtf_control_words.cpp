@@ -1,4 +1,4 @@
-#include "carving/rtf_control_words.h"
+#include "rtf_control_words.h"
 
 #include <array>
 #include <cstddef>

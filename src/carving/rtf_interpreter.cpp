@@ -1,16 +1,15 @@
-#include "carving/rtf_interpreter.h"
+#include "rtf_interpreter.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 
-#include "carving/windows_1251.h"
+#include "carving/code_pages.h"
+#include "carving/utf8.h"
 
 namespace carving {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 bool is_high_surrogate(char32_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -240,7 +239,7 @@ void RtfInterpreter::take_unicode(std::int32_t parameter) {
     // A signed 16-bit number; negative values stand for units from 0x8000 up.
     take_utf16_unit(parameter >= -0x8000 && parameter <= 0xFFFF
                         ? static_cast<char32_t>(parameter < 0 ? parameter + 0x10000 : parameter)
-                        : kReplacement);
+                        : kReplacementCharacter);
     fallback_left_ = group_.fallback_count;
 }
 
@@ -307,7 +306,7 @@ void RtfInterpreter::settle_pending() {
         pending_utf8_size_ = 0;
     }
     if (high_surrogate_ != 0) {
-        sink_.append_character(kReplacement);
+        sink_.append_character(kReplacementCharacter);
         high_surrogate_ = 0;
     }
 }

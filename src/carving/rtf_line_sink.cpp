@@ -1,7 +1,7 @@
-#include "carving/rtf_line_sink.h"
+#include "rtf_line_sink.h"
 
 #include "carving/list_line_limit.h"
-#include "carving/windows_1251.h"
+#include "carving/utf8.h"
 
 namespace carving {
 

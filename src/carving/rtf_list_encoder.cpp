@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "carving/windows_1251.h"
+#include "carving/code_pages.h"
+#include "carving/utf8.h"
 
 namespace carving {
 namespace {

@@ -10,7 +10,7 @@ namespace carving {
 
 // Renders a list as RTF into one large block, handing the block to `sink`
 // each time it fills and once at the end, so that memory stays flat however
-// long the list is. The text is the one render_list_rtf describes.
+// long the list is. The text is the one ListFileWriter describes.
 class RtfListEncoder {
   public:
     using Sink = std::function<void(std::string_view)>;

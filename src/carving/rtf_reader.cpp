@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "carving/rtf_interpreter.h"
-#include "carving/rtf_line_sink.h"
-#include "carving/rtf_tokenizer.h"
+#include "rtf_interpreter.h"
+#include "rtf_line_sink.h"
+#include "rtf_tokenizer.h"
 
 namespace carving {
 

@@ -1,4 +1,4 @@
-#include "carving/rtf_tokenizer.h"
+#include "rtf_tokenizer.h"
 
 #include <algorithm>
 #include <array>

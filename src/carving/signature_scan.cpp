@@ -1,6 +1,6 @@
 #include "carving/signature_scan.h"
 
-#include "carving/signature_scan_kernels.h"
+#include "signature_scan_kernels.h"
 
 namespace carving {
 namespace {

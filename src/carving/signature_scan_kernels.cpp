@@ -1,8 +1,8 @@
-#include "carving/signature_scan_kernels.h"
+#include "signature_scan_kernels.h"
 
 #include <array>
 
-#include "carving/signature_scan_steps.h"
+#include "signature_scan_steps.h"
 
 namespace carving::scan_kernels {
 namespace {

@@ -1,13 +1,13 @@
 // The x86-64 kernels. The build stays generic x86-64: only the AVX2 code is
 // compiled for AVX2, and it runs only where the processor reports AVX2.
 
-#include "carving/signature_scan_kernels.h"
+#include "signature_scan_kernels.h"
 
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
-#include "carving/signature_scan_steps.h"
+#include "signature_scan_steps.h"
 
 // AVX2 and BMI1, which every processor with AVX2 has: its tzcnt counts the
 // 64 trailing zeros of an empty mask without a branch.

@@ -1,9 +1,13 @@
 #include "result_rows.h"
 
-#include "carving/run_lookup.h"
+#include <algorithm>
 
 ResultRows::Row ResultRows::operator[](std::size_t index) const noexcept {
-    const Block& block = carving::run_holding(std::span(blocks_), index, &Block::first_row);
+    // The last block that starts at or before the row; the first starts at row 0.
+    const auto after =
+        std::upper_bound(blocks_.begin(), blocks_.end(), index,
+                         [](std::size_t row, const Block& block) { return row < block.first_row; });
+    const Block& block = *(after - 1);
     return {*block.type, positions_[index]};
 }
 

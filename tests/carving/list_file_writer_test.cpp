@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "faulty_system_calls.h"
 #include "list_file_test_support.h"
+#include "rendered_list.h"
 #include "special_files.h"
 #include "test_files.h"
 
@@ -28,6 +29,7 @@ using test_support::error_message_of;
 using test_support::lines_of;
 using test_support::list_of;
 using test_support::ScratchDirectory;
+using test_text::render_list_rtf;
 
 constexpr std::string_view kPrologue =
     "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 MS Sans Serif;}}\r\n"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "carving/signature_scan_kernels.h"
+#include "signature_scan_kernels.h"
 
 namespace carving {
 namespace {

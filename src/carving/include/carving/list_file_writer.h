@@ -13,7 +13,7 @@ namespace carving {
 
 class RtfListEncoder;
 
-// The list as an RTF document in pure ASCII: the prologue of a plain rich-text
+// A list file is an RTF document in pure ASCII: the prologue of a plain rich-text
 // store (Windows-1251, one default font), then one paragraph per line, each
 // ended by \par, and one \par more that closes the text, as a rich-text
 // control writes it, so that an empty last line survives as an empty
@@ -25,10 +25,9 @@ class RtfListEncoder;
 // The fallback is always an escape because some readers (pandoc) mishandle a
 // raw fallback character, and the Windows-1251 ones carry \uN too because
 // such readers ignore \ansicpg.
-std::string render_list_rtf(const PositionList& list);
-
-// An RTF list file being written, as render_list_rtf renders it, replacing
-// `path` only on commit(). The document streams to the file a large block at
+//
+// ListFileWriter is such a list file being written, replacing `path` only on
+// commit(). The document streams to the file a large block at
 // a time, so memory stays flat whatever the list's length. The file steps are
 // ReplacingFile's: `path` holds the whole old list until commit() and the
 // whole new one after it; a symbolic link at `path` is saved through.

@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "position_list.h"
-#include "rtf_interpreter.h"
 
 namespace carving {
+
+// What bytes 0x80 and up mean when they stand unescaped in the text.
+enum class RtfRawBytes { kCodePage, kUtf8 };
 
 // Takes the text of an RTF document, one line per paragraph, from bytes that
 // arrive in pieces of any size (a token split between two pieces is read as

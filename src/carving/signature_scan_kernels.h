@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "signature_scan.h"
+#include "carving/signature_scan.h"
 
 namespace carving::scan_kernels {
 

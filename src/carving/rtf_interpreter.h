@@ -5,14 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "carving/rtf_reader.h"
 #include "rtf_control_words.h"
 #include "rtf_line_sink.h"
 #include "rtf_tokenizer.h"
 
 namespace carving {
-
-// What bytes 0x80 and up mean when they stand unescaped in the text.
-enum class RtfRawBytes { kCodePage, kUtf8 };
 
 // Turns the tokens of an RTF document into the characters and line ends of
 // its body text, which go to a sink: it follows groups and destinations,

@@ -1,9 +1,13 @@
-#include "carving/windows_1251.h"
+#include "carving/code_pages.h"
 
 #include <gtest/gtest.h>
 
+#include "utf8_to_cp1251.h"
+
 namespace carving {
 namespace {
+
+using test_text::utf8_to_cp1251;
 
 TEST(Windows1251, CyrillicAndPunctuationBothWays) {
     EXPECT_EQ(utf8_to_cp1251("WAVE"), "WAVE");
@@ -16,13 +20,6 @@ TEST(Windows1251, CharactersTheCodePageLacks) {
     EXPECT_EQ(utf8_to_cp1251("日本"), std::nullopt);
     EXPECT_EQ(utf8_to_cp1251("ä"), std::nullopt);
     EXPECT_EQ(cp1251_to_utf8("\x98"), "\xEF\xBF\xBD");
-}
-
-TEST(Windows1251, MalformedUtf8BecomesReplacementCharacters) {
-    std::string text = "a\xC3";
-    std::u32string decoded;
-    for_each_utf8_character(text, [&](char32_t c) { decoded.push_back(c); });
-    EXPECT_EQ(decoded, (std::u32string{U'a', 0xFFFD}));
 }
 
 }  // namespace
