@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "carving/error.h"
+#include "carving/interrupted_calls.h"
 #include "carving/system_calls.h"
 #include "file_size_signal.h"
 
@@ -87,38 +88,31 @@ FileDescriptor::~FileDescriptor() {
 }
 
 FileDescriptor FileDescriptor::open_for_reading(const std::string& path, AcceptedFiles accepted) {
-    constexpr std::string_view kAction = "Cannot open";
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const int fd = system_calls().open(path.c_str(), kFlags, 0);
-    if (fd < 0) {
-        refuse_failed_open(kAction, path, errno, accepted, true);
-    }
-    FileDescriptor file(fd, path);
-    const struct stat info = status_of(file, kAction);
-    if (!is_accepted(info.st_mode, accepted)) {
-        refuse_type(kAction, path, info.st_mode, accepted);
-    }
-    make_blocking(file, kFlags, kAction);
-    file.identity_ = FileIdentity{info.st_dev, info.st_ino};
-    return file;
+    const OpenSteps steps{"Cannot open", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, accepted,
+                          true};
+    return opened(system_calls().open(path.c_str(), steps.flags, 0), path, steps);
 }
 
 FileDescriptor FileDescriptor::open_for_overwriting(const std::string& path) {
-    constexpr std::string_view kAction = "Cannot create";
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    ignore_file_size_signal();
-    const int fd = system_calls().open(path.c_str(), kFlags, 0666);
-    if (fd < 0) {
-        refuse_failed_open(kAction, path, errno, AcceptedFiles::regular_files, false);
-    }
     // The file was either there already or made just now; one made just now
-    // is a regular file, so a refusal below never leaves a new file behind.
-    FileDescriptor file(fd, path);
-    const struct stat info = status_of(file, kAction);
-    if (!S_ISREG(info.st_mode)) {
-        refuse_type(kAction, path, info.st_mode, AcceptedFiles::regular_files);
+    // is a regular file, so a refusal in opened() never leaves a new file behind.
+    const OpenSteps steps{"Cannot create",
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                          AcceptedFiles::regular_files, false};
+    ignore_file_size_signal();
+    return opened(system_calls().open(path.c_str(), steps.flags, 0666), path, steps);
+}
+
+FileDescriptor FileDescriptor::opened(int fd, const std::string& path, const OpenSteps& steps) {
+    if (fd < 0) {
+        refuse_failed_open(steps.action, path, errno, steps.accepted, steps.follows_links);
     }
-    make_blocking(file, kFlags, kAction);
+    FileDescriptor file(fd, path);
+    const struct stat info = status_of(file, steps.action);
+    if (!is_accepted(info.st_mode, steps.accepted)) {
+        refuse_type(steps.action, path, info.st_mode, steps.accepted);
+    }
+    make_blocking(file, steps.flags, steps.action);
     file.identity_ = FileIdentity{info.st_dev, info.st_ino};
     return file;
 }
@@ -157,40 +151,32 @@ void FileDescriptor::empty() const {
 }
 
 std::size_t FileDescriptor::read_some(std::span<std::byte> buffer) const {
-    for (;;) {
-        const ssize_t n = system_calls().read(fd_, buffer.data(), buffer.size());
-        if (n >= 0) {
-            return static_cast<std::size_t>(n);
-        }
-        if (errno != EINTR) {
-            throw_system_error("Cannot read", path_, errno);
-        }
+    const ssize_t n = retry_while_interrupted(
+        [&] { return system_calls().read(fd_, buffer.data(), buffer.size()); });
+    if (n < 0) {
+        throw_system_error("Cannot read", path_, errno);
     }
+    return static_cast<std::size_t>(n);
 }
 
 std::size_t FileDescriptor::read_some_at(std::uint64_t offset, std::span<std::byte> buffer) const {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return 0;  // no file reaches that far
     }
-    for (;;) {
-        const ssize_t n =
-            system_calls().pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (n >= 0) {
-            return static_cast<std::size_t>(n);
-        }
-        if (errno != EINTR) {
-            throw_system_error("Cannot read", path_, errno);
-        }
+    const ssize_t n = retry_while_interrupted([&] {
+        return system_calls().pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    });
+    if (n < 0) {
+        throw_system_error("Cannot read", path_, errno);
     }
+    return static_cast<std::size_t>(n);
 }
 
 void FileDescriptor::write_all(std::span<const std::byte> bytes) const {
     while (!bytes.empty()) {
-        const ssize_t n = system_calls().write(fd_, bytes.data(), bytes.size());
+        const ssize_t n = retry_while_interrupted(
+            [&] { return system_calls().write(fd_, bytes.data(), bytes.size()); });
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             throw_system_error("Cannot write", path_, errno);
         }
         if (n == 0) {

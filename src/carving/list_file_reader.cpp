@@ -74,7 +74,7 @@ PositionList read_list_file(const std::string& path) {
         }
         return parser.finish();
     } catch (const ListLineError& e) {
-        throw Error("'" + path + "' is no list file: " + e.what());
+        throw ListLineError("'" + path + "' is no list file: " + e.what());
     }
 }
 

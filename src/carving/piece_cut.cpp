@@ -11,6 +11,7 @@
 #include "carving/error.h"
 #include "carving/file_descriptor.h"
 #include "carving/integer_text.h"
+#include "carving/interrupted_calls.h"
 #include "carving/piece_batch.h"
 #include "carving/system_calls.h"
 
@@ -85,8 +86,9 @@ Copied copy_in_kernel(const FileDescriptor& data, const FileDescriptor& piece, B
         auto from = static_cast<off_t>(range.start + copied.bytes);
         const auto wanted =
             static_cast<std::size_t>(std::min(range.length - copied.bytes, kMostAtOnce));
-        const ssize_t n =
-            system_calls().copy_file_range(data.get(), &from, piece.get(), nullptr, wanted);
+        const ssize_t n = retry_while_interrupted([&] {
+            return system_calls().copy_file_range(data.get(), &from, piece.get(), nullptr, wanted);
+        });
         if (n > 0) {
             copied.bytes += static_cast<std::uint64_t>(n);
         } else if (n == 0) {
@@ -96,7 +98,7 @@ Copied copy_in_kernel(const FileDescriptor& data, const FileDescriptor& piece, B
             throw_system_error("Cannot write", piece.path(), errno);
         } else if (kernel_copy_refused(errno)) {
             break;
-        } else if (errno != EINTR) {
+        } else {
             throw_system_error("Cannot copy from", data.path(), errno);
         }
     }

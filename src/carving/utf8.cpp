@@ -23,44 +23,52 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-char32_t pop_utf8_character(std::string_view& text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    int length = 0;
-    char32_t c = 0;
+std::size_t valid_utf8_sequence_length(std::string_view text) noexcept {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range the second byte must lie in
+    unsigned char high = 0xBF;
     if (lead < 0x80) {
-        text.remove_prefix(1);
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
-        c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        c = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        text.remove_prefix(1);
-        return kReplacementCharacter;
+        return 0;
     }
-    if (text.size() < static_cast<std::size_t>(length)) {
-        text.remove_prefix(1);
-        return kReplacementCharacter;
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
     }
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) {
-            text.remove_prefix(1);
-            return kReplacementCharacter;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
         }
-        c = (c << 6) | (next & 0x3F);
     }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    return length;
+}
+
+char32_t pop_utf8_character(std::string_view& text) {
+    const std::size_t length = valid_utf8_sequence_length(text);
+    if (length == 0) {
         text.remove_prefix(1);
         return kReplacementCharacter;
     }
-    text.remove_prefix(static_cast<std::size_t>(length));
+    const auto lead = static_cast<unsigned char>(text.front());
+    // The lead byte keeps 7 bits alone and 6, 5 or 4 bits ahead of 1, 2 or 3
+    // continuation bytes, which keep 6 bits each.
+    char32_t c = lead & (0x7F >> (length == 1 ? 0 : length));
+    for (std::size_t i = 1; i < length; ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    }
+    text.remove_prefix(length);
     return c;
 }
 

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
+#include <system_error>
 
 #include "carving/error.h"
+#include "carving/interrupted_calls.h"
 
 namespace command_line {
 
@@ -34,17 +35,16 @@ void StandardOutput::append_long(std::string_view text) {
 void StandardOutput::flush() {
     std::size_t written = 0;
     while (written < used_) {
-        const ssize_t n = ::write(STDOUT_FILENO, buffer_.get() + written, used_ - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = carving::retry_while_interrupted(
+            [&] { return ::write(STDOUT_FILENO, buffer_.get() + written, used_ - written); });
         if (n <= 0) {
             // The reason is taken from this very call: a write that wrote
             // nothing without an error is reported as a full device.
             const int reason = n < 0 ? errno : ENOSPC;
             used_ = 0;
-            throw carving::Error(std::string("Cannot write to standard output: ") +
-                                 std::strerror(reason));
+            throw carving::SystemError(
+                "Cannot write to standard output: " + std::generic_category().message(reason),
+                reason);
         }
         written += static_cast<std::size_t>(n);
     }

@@ -65,8 +65,8 @@ class StandardOutput {
         }
     }
 
-    // Hands the buffer on; throws carving::Error with the system's reason when
-    // standard output refuses it (a full disk, a closed pipe).
+    // Hands the buffer on; throws carving::SystemError with the system's
+    // reason when standard output refuses it (a full disk, a closed pipe).
     void flush();
 
   private:

@@ -357,6 +357,7 @@ TEST(ListFileReader, ReportsTheFileAndTheReason) {
     test_files::write_file(long_line, "{\\rtf1 1\\par 2\\par " + std::string(100'000, '7'));
     EXPECT_EQ(error_message_of([&] { read_list_file(long_line); }),
               "'" + long_line + "' is no list file: line 3 is longer than 32767 characters");
+    EXPECT_THROW(read_list_file(long_line), ListLineError);
     const std::string directory = scratch.path("");
     EXPECT_EQ(error_message_of([&] { read_list_file(directory); }),
               "Cannot open '" + directory + "': it is a directory, not a regular file");

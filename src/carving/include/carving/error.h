@@ -23,11 +23,11 @@ class SystemError : public Error {
     // "Cannot open 'a.bin': No such file or directory".
     SystemError(std::string_view action, std::string_view path, int errnum);
 
-    const std::error_code& code() const noexcept { return code_; }
-
-  protected:
-    // `message` is the whole text.
+    // `message` is the whole text, for what has no path: "Cannot write to
+    // standard output: No space left on device".
     SystemError(const std::string& message, int errnum);
+
+    const std::error_code& code() const noexcept { return code_; }
 
   private:
     std::error_code code_;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace carving {
 
@@ -78,6 +79,18 @@ class FileDescriptor {
     void close();
 
   private:
+    // How an open is made and what it accepts.
+    struct OpenSteps {
+        std::string_view action;  // "Cannot open", for messages
+        int flags;                // of the open; O_NONBLOCK, which opened() takes off
+        AcceptedFiles accepted;
+        bool follows_links;  // whether the open follows a link at the last component
+    };
+    // The end of every open: `fd` is what open() returned. Refuses a failed
+    // open or a file of a kind `steps` does not accept, then makes reads and
+    // writes block again and notes the file's identity.
+    static FileDescriptor opened(int fd, const std::string& path, const OpenSteps& steps);
+
     int fd_ = -1;
     std::string path_;
     std::optional<FileIdentity> identity_;  // known from the open; it never changes

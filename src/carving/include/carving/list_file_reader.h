@@ -39,8 +39,8 @@ class ListFileParser {
 };
 
 // Open and read failures throw Error naming the file and the system's reason;
-// a line no list may hold (see RtfLineSink and PlainTextLines) throws Error
-// naming the file and the line. Nothing is returned then, so a caller that
+// a line no list may hold (see RtfLineSink and PlainTextLines) throws
+// ListLineError naming the file and the line. Nothing is returned then, so a caller that
 // assigns the result keeps its old list.
 PositionList read_list_file(const std::string& path);
 

@@ -15,6 +15,12 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // U+10FFFF is appended as U+FFFD.
 void append_utf8(std::string& out, char32_t character);
 
+// The length of the valid UTF-8 sequence at the front of text, which must
+// not be empty, or 0 when its first byte starts none (a stray continuation
+// byte, an overlong form, a surrogate, a value past U+10FFFF, a sequence cut
+// short).
+std::size_t valid_utf8_sequence_length(std::string_view text) noexcept;
+
 // One character decoded from the front of text, which must not be empty;
 // advances text past it. A malformed sequence yields U+FFFD for its first byte.
 char32_t pop_utf8_character(std::string_view& text);
