@@ -27,6 +27,7 @@
 #include "carving/piece_cut.h"
 #include "carving/position_list.h"
 #include "carving/system_calls.h"
+#include "faulty_system_calls.h"
 
 namespace {
 
@@ -137,16 +138,9 @@ void BM_PlainOne(benchmark::State& state) {
 
 // The kernel refuses to copy, as between file systems on older kernels, so
 // that cut_piece goes through its 64 KiB buffer.
-class NoKernelCopy : public carving::SystemCalls {
-  public:
-    ssize_t copy_file_range(int, off_t*, int, off_t*, std::size_t) override {
-        errno = EXDEV;
-        return -1;
-    }
-};
-
 void BM_One(benchmark::State& state, bool kernel_copy) {
-    NoKernelCopy no_kernel_copy;
+    carving::test_support::FaultySystemCalls no_kernel_copy;
+    no_kernel_copy.refuse_kernel_copy = true;
     std::optional<carving::ReplacedSystemCalls> replaced;
     if (!kernel_copy) {
         replaced.emplace(no_kernel_copy);

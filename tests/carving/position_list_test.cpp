@@ -10,17 +10,12 @@
 
 #include "carving/compact_numbers.h"
 #include "carving/integer_text.h"
+#include "position_lines.h"
 
 namespace carving {
 namespace {
 
-std::vector<std::string> lines_of(const PositionList& list) {
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < list.count(); ++i) {
-        lines.push_back(list.line(i));
-    }
-    return lines;
-}
+using test_support::lines_of;
 
 // The lines as for_each_line hands them over, numbers rendered here.
 std::vector<std::string> walked_lines(const PositionList& list) {

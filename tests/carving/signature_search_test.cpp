@@ -258,13 +258,8 @@ TEST_F(SearchTest, AFailedReadOfAShrunkFileSaysItChanged) {
 // The file is read, never mapped: a search goes on where the system would
 // refuse every mapping (an address space used up).
 TEST_F(SearchTest, NeedsNoMapping) {
-    class RefusedMapping final : public SystemCalls {
-      public:
-        void* mmap(void*, std::size_t, int, int, int, off_t) override {
-            errno = ENOMEM;
-            return MAP_FAILED;
-        }
-    } calls;
+    carving::test_support::FaultySystemCalls calls;
+    calls.mmap_failure = ENOMEM;
     const std::string path = write("RIFF....WAVE");
     RecordingObserver observer(-8);
     const ReplacedSystemCalls replaced(calls);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "riff_files.h"
 #include "scratch_directory.h"
 #include "test_files.h"
 
@@ -23,16 +24,7 @@ namespace fs = std::filesystem;
 using test_files::read_file;
 using test_files::write_file;
 
-// Three RIFF files in a container, after 10 bytes of something else; with the
-// correction -8 each one's position is where its "RIFF" starts: 10, 46, 83.
-std::string three_riffs() {
-    std::string bytes(10, '#');
-    for (int k = 0; k < 3; ++k) {
-        bytes += std::string("RIFF\x10\x00\x00\x00WAVEfmt ", 16);
-        bytes += std::string(static_cast<std::size_t>(20 + k), static_cast<char>('a' + k));
-    }
-    return bytes;
-}
+using test_files::three_riffs;
 
 struct Outcome {
     int exit_status;
@@ -190,21 +182,28 @@ TEST_F(CliTest, FailedCommandsReportOnStandardErrorAndLeaveNoFile) {
 }
 
 TEST_F(CliTest, BadUsageExitsWithTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"cut"},
-        {"one", path("data.bin"), "0"},
-        {"all", path("data.bin")},
-        {"find", path("data.bin"), "--heading", "WAV"},
-        {"find", path("data.bin"), "--heading", "WAVü"},
-        {"find", path("data.bin"), "--correction", "-8x"},
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
     };
-    for (const auto& arguments : cases) {
-        SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments.back());
-        const Outcome refused = run(arguments);
+    const std::vector<Case> cases = {
+        {{}, "A subcommand is required"},
+        {{"cut"}, "A subcommand is required"},
+        {{"one", path("data.bin"), "0"}, "A2 is required"},
+        {{"all", path("data.bin")}, "--list is required"},
+        {{"find", path("data.bin"), "--heading", "WAV"},
+         "--heading: 'WAV' has fewer than four characters"},
+        {{"find", path("data.bin"), "--heading", "WAVü"},
+         "--heading: 'WAVü' has a character outside Windows-1251 among its first four"},
+        {{"find", path("data.bin"), "--correction", "-8x"},
+         "--correction: '-8x' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments.back());
+        const Outcome refused = run(c.arguments);
         EXPECT_EQ(refused.exit_status, 2);
         EXPECT_EQ(refused.out, "");
-        EXPECT_NE(refused.err, "");
+        EXPECT_EQ(refused.err, c.message + "\nRun with --help for more information.\n");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ class FaultySystemCalls : public SystemCalls {
     int fsync_failure = 0;
     int rename_failure = 0;
     int link_failure = 0;
+    int mmap_failure = 0;  // ENOMEM: an address space used up
     int chown_failure = 0;
 
     std::uint64_t written = 0;
@@ -105,6 +107,14 @@ class FaultySystemCalls : public SystemCalls {
     }
     int fchown(int fd, uid_t owner, gid_t group) override {
         return chown_failure != 0 ? fail(chown_failure) : SystemCalls::fchown(fd, owner, group);
+    }
+    void* mmap(void* address, std::size_t length, int protection, int flags, int fd,
+               off_t offset) override {
+        if (mmap_failure != 0) {
+            errno = mmap_failure;
+            return MAP_FAILED;
+        }
+        return SystemCalls::mmap(address, length, protection, flags, fd, offset);
     }
     int fsync(int fd) override {
         return fsync_failure != 0 ? fail(fsync_failure) : SystemCalls::fsync(fd);

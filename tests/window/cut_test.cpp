@@ -6,20 +6,12 @@
 #include <optional>
 #include <utility>
 
+#include "riff_files.h"
 #include "window_fixture.h"
 
 namespace {
 
-// Three RIFF files in a container, after 10 bytes of something else.
-std::string three_riffs() {
-    std::string bytes(10, '#');
-    for (int k = 0; k < 3; ++k) {
-        std::string riff =
-            std::string("RIFF\x10\x00\x00\x00WAVEfmt ", 16) + std::string(20 + k, 'a' + k);
-        bytes += riff;
-    }
-    return bytes;
-}
+using test_files::three_riffs;
 
 class CutTest : public WindowTest {
   protected:

@@ -118,13 +118,8 @@ TEST_F(FindTest, UnopenableFileEndsQuietly) {
 // Find reads the file and never maps it: where the system would refuse every
 // mapping, it finds as always.
 TEST_F(FindTest, NeedsNoMapping) {
-    class RefusedMapping final : public carving::SystemCalls {
-      public:
-        void* mmap(void*, std::size_t, int, int, int, off_t) override {
-            errno = ENOMEM;
-            return MAP_FAILED;
-        }
-    } calls;
+    carving::test_support::FaultySystemCalls calls;
+    calls.mmap_failure = ENOMEM;
     const QString data_file = write_file("data.bin", "RIFF....WAVE");
     {
         const carving::ReplacedSystemCalls replaced(calls);

@@ -95,8 +95,8 @@ TEST_F(ResultTableTest, WalkingEveryCellKeepsOnlyAFewThousand) {
         most_kept = std::max(most_kept, view->keptCellCount());
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_LE(most_kept, ResultTableAccessible::kMostCellsKept);
-    EXPECT_GT(most_kept, 0);
+    // One cell a row: the cells fill up to the bound, are let go, fill again.
+    EXPECT_EQ(most_kept, ResultTableAccessible::kMostCellsKept);
 }
 
 // A heading longer than its column is cut short with "…" and shown whole in

@@ -16,7 +16,7 @@ namespace carving {
 // byte-order mark and then "{\rtf" (editors that save UTF-8 put the mark on
 // a hand-made RTF file too); its lines are the paragraphs of its text (see
 // RtfTextReader). Any other file is plain text, split at CR, LF and
-// CR LF (see PlainTextLines): Windows-1251, as lists have always been read,
+// CR LF (see PlainTextLines): Windows-1251, the window's code page,
 // unless it begins with a UTF-8 byte-order mark, which is dropped and makes
 // the rest UTF-8. Nothing else may stand before "{\rtf": RTF writers put
 // nothing there, and a file that starts otherwise is more likely text.

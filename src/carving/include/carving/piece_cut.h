@@ -12,7 +12,8 @@ namespace carving {
 // The copy goes through one buffer of this size, whatever the piece's length.
 inline constexpr std::size_t kPieceBufferSize = 65536;
 
-// One range of the data file to be cut, as the window's fields hold it.
+// One range of the data file to be cut, with its addresses as typed, so that
+// a bad address is reported in the words the user wrote.
 struct PieceRequest {
     std::string data_file;   // the current data file (a path in local bytes)
     std::string start_text;  // Adress 1 as typed, e.g. "100" or "$64"

@@ -9,7 +9,7 @@ namespace carving {
 
 // How the bytes of a plain-text list file stand for characters.
 enum class PlainTextEncoding {
-    kWindows1251,  // one byte a character, as the program has always read lists
+    kWindows1251,  // one byte a character: the code page of the window's texts
     kUtf8,         // what a file that began with a UTF-8 byte-order mark holds
 };
 
