@@ -52,7 +52,7 @@ std::string_view built_in_kind_names() noexcept {
     return "wav, avi, webp, aiff, ogg, png";
 }
 
-std::string_view end_rule_name(const EndRule& end) noexcept {
+std::string_view end_rule_name(const KindEnd& end) noexcept {
     struct Namer {
         std::string_view operator()(NextPositionEnd) const { return "next"; }
         std::string_view operator()(FormatEnd f) const {

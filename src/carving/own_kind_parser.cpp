@@ -146,7 +146,7 @@ class OwnKindParser {
         return *number;
     }
 
-    EndRule end_rule(std::string_view value) const;
+    KindEnd end_rule(std::string_view value) const;
     SizeFieldEnd size_field(const std::vector<std::string_view>& parts) const;
 
     static std::size_t utf8_length(std::string_view text) {
@@ -161,7 +161,7 @@ class OwnKindParser {
     std::set<std::string> seen_;
 };
 
-EndRule OwnKindParser::end_rule(std::string_view value) const {
+KindEnd OwnKindParser::end_rule(std::string_view value) const {
     const std::vector<std::string_view> parts = split(value, ':');
     const std::string_view form = parts.front();
     if (form == "next" && parts.size() == 1) {

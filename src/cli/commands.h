@@ -4,6 +4,10 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "carving/carve_kind.h"
+#include "carving/carve_positions.h"
 #include "carving/initial_prefix.h"
 #include "carving/signature_scan.h"
 #include "record_format.h"
@@ -21,6 +25,8 @@ struct FindOptions {
     std::int64_t correction = 0;
     std::string list_file;  // empty: no list file is written
     RecordFormat format = RecordFormat::lines;
+    // When not empty, the positions of these kinds instead of the signature's.
+    std::vector<carving::CarveKind> kinds = {};
 };
 
 // Prints the position list lines a Find adds, as they are found: correction +
@@ -55,6 +61,28 @@ struct AllOptions {
 // All: cuts along the list file's neighbouring lines, printing a record per
 // piece; the first failing piece ends the batch.
 void run_all(const AllOptions& options);
+
+struct CarveOptions {
+    std::string data_file;
+    std::vector<carving::CarveKind> kinds;  // at least one
+    std::string prefix{carving::kInitialPrefix};
+    carving::KindSearch search;
+    std::optional<std::uint64_t> min_size;
+    std::optional<std::uint64_t> max_size;
+    bool skip_existing = false;
+    bool dry_run = false;
+    bool hash = false;
+    RecordFormat format = RecordFormat::lines;
+    std::string list_file;  // empty: no list file is written
+};
+
+// Carve: finds the positions of every kind in one pass over the data file,
+// then cuts a piece at each, ending where its kind's rule says; prints a
+// record per piece. Nothing found is no failure: a notice on standard error.
+void run_carve(const CarveOptions& options);
+
+// find --kind: the positions of the kinds, merged, then the size line.
+void run_find_kinds(const FindOptions& options);
 
 // LoadList: prints the lines read from the list file.
 void run_list(const std::string& list_file);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "carving/carve_kind.h"
 #include "carving/error.h"
 #include "commands.h"
 #include "option_values.h"
@@ -74,6 +75,106 @@ constexpr const char* kRecordsAndProgress =
     "On a terminal whose TERM is not 'dumb', the progress, bytes per second and time left show "
     "on standard error.";
 
+// For find --kind and carve.
+constexpr const char* kKindHelp =
+    "a kind of file to look for; give it again for more kinds. Built in: wav, avi, webp (RIFF "
+    "headers), aiff (FORM), ogg, png, each ended by walking its own structure; or a kind of one's "
+    "own, as comma-separated key=value fields: heading=TEXT (four characters in Windows-1251) or "
+    "hex=HHHHHHHH (four bytes), correction=N (default 0), ext=.EXT (default .bin), name=NAME, "
+    "end=RULE (default next)";
+
+constexpr const char* kKindSyntax =
+    "A kind of one's own ends by its end=RULE:\n"
+    "  next                 at the next position, as the window cuts\n"
+    "  fixed:N              N bytes\n"
+    "  through:HEX          through the first occurrence of the bytes HEX after the heading\n"
+    "  until:HEX            up to, not including, that occurrence (within --max-size)\n"
+    "  field:OFF:W:le|be[:*TIMES][:+PLUS|:-PLUS]\n"
+    "                       the W-byte (1, 2, 4, 8) number at OFF from the piece's start, "
+    "times TIMES, plus PLUS\n"
+    "Numbers are decimal or 0x hex. Examples:\n"
+    "  --kind 'heading=RIFF,ext=.wav,end=field:4:4:le:+8'       RIFF by its size field\n"
+    "  --kind 'hex=FFD8FFE0,ext=.jpg,end=through:FFD9'          JPEG/JFIF to its end marker\n"
+    "  --kind 'heading=GIF8,ext=.gif,end=through:003B'          GIF to its trailer\n"
+    "  --kind 'heading=FORM,ext=.iff,end=field:4:4:be:+8'       any IFF file\n"
+    "  --kind 'hex=1A45DFA3,ext=.mkv'                           Matroska, to the next position\n";
+
+// The kinds of a repeatable --kind option, each read as it is given.
+CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>& kinds) {
+    return command.add_option("--kind")
+        ->description(kKindHelp)
+        ->type_name("K")
+        ->take_all()
+        ->allow_extra_args(false)
+        ->check([&kinds](const std::string& text) -> std::string {
+            try {
+                kinds.push_back(carving::parse_kind(text));
+                return {};
+            } catch (const carving::Error& failure) {
+                return failure.what();
+            }
+        });
+}
+
+CLI::App* add_carve_command(CLI::App& app, command_line::CarveOptions& carve) {
+    CLI::App* command = add_data_file_command(
+        app, "carve",
+        "Find every kind of embedded file in one pass over the data file and cut each out to "
+        "its exact length.",
+        carve.data_file, "the data file to carve (a regular file or a block device)");
+    add_kind_option(*command, carve.kinds);
+    command
+        ->add_option("--prefix", carve.prefix,
+                     "put before each piece name as typed: a directory must end with '/'")
+        ->capture_default_str();
+    const auto count = [&](const char* name, std::optional<std::uint64_t>& value,
+                           const char* description) {
+        command->add_option(name)->description(description)->type_name("N")->check(
+            read_into(value, command_line::read_byte_count));
+    };
+    command->add_option("--align")
+        ->description("keep only positions that are a multiple of N (a sector, a cluster)")
+        ->type_name("N")
+        ->check(read_into(carve.search.align, command_line::read_alignment));
+    count("--min-size", carve.min_size, "skip pieces shorter than N bytes (--dry-run says so)");
+    count("--max-size", carve.max_size,
+          "a piece longer than N bytes is cut at N, with a warning; a terminator is looked for "
+          "only that far");
+    command->add_option("--from")
+        ->description("search and cut from this offset on")
+        ->type_name("N")
+        ->check(read_into(carve.search.from, command_line::read_byte_count));
+    count("--to", carve.search.to,
+          "search only before this offset (a piece that starts before it runs to its end)");
+    command->add_flag("--skip-existing", carve.skip_existing,
+                      "leave a piece whose file already exists with exactly the planned length, "
+                      "and report it as kept: an interrupted carve resumes");
+    command->add_flag("--dry-run", carve.dry_run,
+                      "print what would be cut and write no piece");
+    command->add_option("--hash")
+        ->description("give each record the piece's SHA-256")
+        ->type_name("sha256")
+        ->check([&carve](const std::string& text) -> std::string {
+            carve.hash = text == "sha256";
+            return carve.hash ? "" : "'" + text + "' is no hash this program knows: sha256";
+        });
+    command->add_option("--list", carve.list_file,
+                        "also write the merged positions and the end as a list file (RTF) the "
+                        "window can load; never the data file itself");
+    add_format_option(*command, carve.format,
+                      "lines: '<path> ok!' ('kept' with --skip-existing; with --dry-run "
+                      "'<path> [start, end) N bytes, kind: K, end: R, structure: S'); tsv and "
+                      "jsonl: kind, path, start, end, length, end_reason, structure (checked, "
+                      "broken, unchecked), sha256 with --hash, result (ok!, dry-run, kept, "
+                      "skipped, error)");
+    command->footer(std::string("Without --kind: wav (heading WAVE, correction -8, .wav, the RIFF "
+                                "end). A piece ends where its kind's rule says, even past the "
+                                "next position; where the rule finds no end, at the next "
+                                "position, with a warning. Nothing found: a notice, exit 0.\n") +
+                    kKindSyntax + kRecordsAndProgress);
+    return command;
+}
+
 void write_to_standard_error(const std::string& text) {
     // Nothing is left to do when even this fails.
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
@@ -111,6 +212,8 @@ int main(int argc, char** argv) {
     find_command->add_option("--list", find.list_file,
                              "also write the lines to this list file (RTF), replacing it only "
                              "when the search is complete; never the data file itself");
+    add_kind_option(*find_command, find.kinds)
+        ->description(std::string(kKindHelp) + "; replaces --heading and --correction");
     add_format_option(*find_command, find.format,
                       "lines: the list lines; tsv: kind, offset, position; jsonl: objects "
                       "{\"kind\",\"offset\",\"position\"}, kind \"found\" for an occurrence and "
@@ -168,6 +271,9 @@ int main(int argc, char** argv) {
                     "is still 'ok!', with a warning on standard error.\n") +
         kRecordsAndProgress);
 
+    command_line::CarveOptions carve;
+    CLI::App* carve_command = add_carve_command(app, carve);
+
     std::string shown_list;
     CLI::App* list_command =
         app.add_subcommand("list", "Print the lines of a list file (RTF or plain text).");
@@ -183,7 +289,12 @@ int main(int argc, char** argv) {
     command_line::StandardOutput& out = command_line::StandardOutput::get();
     try {
         if (*find_command) {
-            command_line::run_find(find);
+            find.kinds.empty() ? command_line::run_find(find) : command_line::run_find_kinds(find);
+        } else if (*carve_command) {
+            if (carve.kinds.empty()) {
+                carve.kinds.push_back(carving::default_kind());
+            }
+            command_line::run_carve(carve);
         } else if (*one_command) {
             command_line::run_one(one, start_text, end_text);
         } else if (*all_command) {

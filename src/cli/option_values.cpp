@@ -1,5 +1,7 @@
 #include "option_values.h"
 
+#include <charconv>
+#include <limits>
 #include <variant>
 
 #include "carving/error.h"
@@ -33,6 +35,30 @@ std::uint64_t read_size(const std::string& text) {
         throw carving::Error("'" + text + "' is negative; a piece holds 0 bytes or more");
     }
     return static_cast<std::uint64_t>(size);
+}
+
+std::uint64_t read_byte_count(const std::string& text) {
+    if (const auto number = carving::try_parse_integer_text(text)) {
+        return read_size(text);
+    }
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    const char* const first = text.data() + (hex ? 2 : 0);
+    const char* const last = text.data() + text.size();
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+    if (first == last || error != std::errc() || end != last ||
+        value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        throw carving::Error("'" + text + "' is no count of bytes (0 or more, decimal or 0x hex)");
+    }
+    return value;
+}
+
+std::uint64_t read_alignment(const std::string& text) {
+    const std::uint64_t alignment = read_byte_count(text);
+    if (alignment == 0) {
+        throw carving::Error("'" + text + "' is zero; positions are kept at multiples of 1 or more");
+    }
+    return alignment;
 }
 
 RecordFormat read_format(const std::string& text) {

@@ -19,6 +19,11 @@ carving::Signature read_heading(const std::string& text);
 std::int64_t read_integer(const std::string& text);
 // An integer text that is not negative: --max-size.
 std::uint64_t read_size(const std::string& text);
+// A count of bytes on a large image: an integer text that is not negative,
+// or beyond its 32-bit range a decimal or "0x" hexadecimal number up to 2^63 - 1.
+std::uint64_t read_byte_count(const std::string& text);
+// A read_byte_count of at least 1: --align.
+std::uint64_t read_alignment(const std::string& text);
 RecordFormat read_format(const std::string& text);
 PieceEnd read_piece_end(const std::string& text);
 

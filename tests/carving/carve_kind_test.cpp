@@ -21,7 +21,7 @@ TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
     EXPECT_EQ(aiff.headings, (std::vector{signature_of("AIFF"), signature_of("AIFC")}));
     EXPECT_EQ(aiff.correction, -8);
     EXPECT_EQ(aiff.extension, ".aiff");
-    EXPECT_EQ(aiff.end, EndRule(FormatEnd::form));
+    EXPECT_EQ(aiff.end, KindEnd(FormatEnd::form));
     EXPECT_TRUE(aiff.built_in);
     EXPECT_EQ(parse_kind("png").headings, std::vector{signature_of("\x89PNG")});
     EXPECT_EQ(parse_kind("ogg").correction, 0);
@@ -30,13 +30,13 @@ TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
     EXPECT_EQ(initial.headings, std::vector{signature_of("WAVE")});
     EXPECT_EQ(initial.correction, -8);
     EXPECT_EQ(initial.extension, ".wav");
-    EXPECT_EQ(initial.end, EndRule(FormatEnd::riff));
+    EXPECT_EQ(initial.end, KindEnd(FormatEnd::riff));
 }
 
 TEST(ParseKind, OwnKindsTakeEveryEndForm) {
     const struct {
         const char* text;
-        EndRule end;
+        KindEnd end;
     } cases[] = {
         {"heading=WBND", NextPositionEnd{}},
         {"heading=WBND,end=next", NextPositionEnd{}},

@@ -19,7 +19,7 @@ struct NextPositionEnd {
     friend bool operator==(const NextPositionEnd&, const NextPositionEnd&) = default;
 };
 
-using EndRule = std::variant<NextPositionEnd, FormatEnd, SizeFieldEnd, TerminatorEnd, FixedEnd>;
+using KindEnd = std::variant<NextPositionEnd, FormatEnd, SizeFieldEnd, TerminatorEnd, FixedEnd>;
 
 // A kind of embedded file: the headings that mark it, the correction from a
 // heading's offset to the piece's start, the extension of its pieces and the
@@ -30,7 +30,7 @@ struct CarveKind {
     std::vector<Signature> headings;
     std::int64_t correction = 0;
     std::string extension;
-    EndRule end;
+    KindEnd end;
     bool built_in = false;
 };
 
@@ -57,6 +57,6 @@ std::string_view built_in_kind_names() noexcept;
 
 // A short name of the kind's end rule, for records: riff, form, ogg, png,
 // field, through, until, fixed, next.
-std::string_view end_rule_name(const EndRule& end) noexcept;
+std::string_view end_rule_name(const KindEnd& end) noexcept;
 
 }  // namespace carving

@@ -1,0 +1,169 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "carve_records.h"
+#include "carving/byte_source.h"
+#include "carving/error.h"
+#include "carving/carve_ends.h"
+#include "carving/carve_positions.h"
+#include "carving/file_descriptor.h"
+#include "carving/integer_text.h"
+#include "carving/list_file_writer.h"
+#include "carving/piece_cut.h"
+#include "carving/sha256.h"
+#include "carving/system_calls.h"
+#include "commands.h"
+#include "standard_output.h"
+#include "terminal_progress.h"
+
+namespace command_line {
+namespace {
+
+void say(TerminalProgress& progress, const std::string& text) {
+    progress.erase();
+    const std::string line = "nareznik-cli: " + text + "\n";
+    // A notice that cannot be written is no reason to stop.
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Whether the piece file is already there, whole: a regular file (not a
+// link) of exactly the planned length.
+bool already_cut(const std::string& path, std::uint64_t length) {
+    struct stat info {};
+    return carving::system_calls().lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) == length;
+}
+
+std::string sha256_of(carving::ByteSource& source, const carving::CarvedPiece& piece) {
+    carving::Sha256 hash;
+    for (std::uint64_t at = piece.start; at < piece.end;) {
+        const auto part = source.view(
+            at, static_cast<std::size_t>(
+                    std::min<std::uint64_t>(piece.end - at, carving::ByteSource::kMostViewed)));
+        if (part.empty()) {
+            break;
+        }
+        hash.add(part);
+        at += part.size();
+    }
+    return hash.hex_digest();
+}
+
+void write_list(const CarveOptions& options, const std::vector<carving::KindPosition>& positions,
+                std::uint64_t end) {
+    carving::ListFileWriter list(options.list_file, options.data_file);
+    for (const carving::KindPosition& at : positions) {
+        list.append_number(static_cast<std::int64_t>(at.position));
+    }
+    list.append_number(static_cast<std::int64_t>(end));
+    list.commit();
+}
+
+// Cuts, keeps or only reports one piece.
+class PieceCutter {
+  public:
+    PieceCutter(const CarveOptions& options, carving::ByteSource& hashed, TerminalProgress& progress)
+        : options_(options), hashed_(hashed), progress_(progress),
+          records_(options.format, options.hash) {}
+
+    void handle(const carving::CarvedPiece& piece) {
+        const carving::CarveKind& kind = options_.kinds[piece.kind];
+        carving::PieceRequest request{.data_file = options_.data_file,
+                                      .start_text = carving::render_decimal(
+                                          static_cast<std::int64_t>(piece.start)),
+                                      .end_text = carving::render_decimal(
+                                          static_cast<std::int64_t>(piece.end)),
+                                      .prefix = options_.prefix,
+                                      .extension = kind.extension,
+                                      .list_file = options_.list_file};
+        CarveRecord record{.kind = kind.name, .path = carving::piece_path(request), .piece = &piece};
+        for (const std::string& warning : piece.warnings) {
+            say(progress_, "warning: '" + record.path + "' " + warning);
+        }
+        if (options_.min_size && piece.length() < *options_.min_size) {
+            if (options_.dry_run) {
+                records_.print(record, CarveResult::skipped);
+            }
+            return;
+        }
+        if (options_.hash) {
+            record.sha256 = sha256_of(hashed_, piece);
+        }
+        try {
+            records_.print(record, cut(request, record));
+        } catch (const carving::Error& failure) {
+            progress_.erase();
+            records_.print_failed(record, failure.what());
+            throw;
+        }
+    }
+
+  private:
+    CarveResult cut(const carving::PieceRequest& request, const CarveRecord& record) {
+        if (options_.skip_existing && already_cut(record.path, record.piece->length())) {
+            return CarveResult::kept;
+        }
+        if (options_.dry_run) {
+            return CarveResult::planned;
+        }
+        const carving::PieceCut cut = carving::cut_piece(request);
+        if (cut.bytes_copied < cut.range_length) {
+            say(progress_, "warning: '" + record.path + "' holds " +
+                               std::to_string(cut.bytes_copied) + " of its " +
+                               std::to_string(cut.range_length) + " bytes: the data file ended first");
+        }
+        if (StandardOutput::get().interactive()) {
+            progress_.erase();
+        }
+        return CarveResult::cut;
+    }
+
+    const CarveOptions& options_;
+    carving::ByteSource& hashed_;
+    TerminalProgress& progress_;
+    CarveRecords records_;
+};
+
+}  // namespace
+
+void run_carve(const CarveOptions& options) {
+    const auto data = carving::FileDescriptor::open_for_reading(
+        options.data_file, carving::AcceptedFiles::regular_files_and_block_devices);
+    carving::FileSource source(data);
+    const std::uint64_t end = carving::search_end(options.search, source.size());
+    TerminalProgress progress;
+    progress.set_maximum(end);
+    const std::vector<carving::KindPosition> positions = carving::find_kind_positions(
+        data, options.kinds, options.search,
+        [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
+    if (!options.list_file.empty()) {
+        write_list(options, positions, end);
+    }
+    if (positions.empty()) {
+        say(progress, "no piece found: no heading of the kinds asked for stands where a file of "
+                      "its kind can begin");
+        return;
+    }
+    progress.set_maximum(positions.size());
+    carving::CarveEnds ends(options.kinds, source, options.max_size);
+    carving::FileSource hashed(data);
+    PieceCutter cutter(options, hashed, progress);
+    std::uint64_t bytes_done = 0;
+    for (std::size_t i = 0, next = 0; i < positions.size(); ++i) {
+        next = std::max(next, i);
+        while (next < positions.size() && positions[next].position == positions[i].position) {
+            ++next;
+        }
+        const std::uint64_t next_position = next < positions.size() ? positions[next].position : end;
+        const carving::CarvedPiece piece = ends.end_of(positions[i], next_position);
+        cutter.handle(piece);
+        bytes_done += piece.length();
+        progress.set_position(i + 1, bytes_done);
+    }
+}
+
+}  // namespace command_line

@@ -1,0 +1,112 @@
+#include "carve_records.h"
+
+#include <array>
+
+namespace command_line {
+namespace {
+
+std::string_view result_name(CarveResult result) {
+    constexpr std::array<std::string_view, 4> kNames{"ok!", "dry-run", "kept", "skipped"};
+    return kNames[static_cast<std::size_t>(result)];
+}
+
+}  // namespace
+
+std::string_view structure_name(carving::Structure structure) noexcept {
+    constexpr std::array<std::string_view, 3> kNames{"checked", "broken", "unchecked"};
+    return kNames[static_cast<std::size_t>(structure)];
+}
+
+CarveRecords::CarveRecords(RecordFormat format, bool with_hash)
+    : format_(format), with_hash_(with_hash) {
+    if (format_ == RecordFormat::tsv) {
+        out_.append(with_hash_
+                        ? "kind\tpath\tstart\tend\tlength\tend_reason\tstructure\tsha256\tresult\n"
+                        : "kind\tpath\tstart\tend\tlength\tend_reason\tstructure\tresult\n");
+    }
+}
+
+void CarveRecords::print(const CarveRecord& record, CarveResult result) {
+    if (format_ == RecordFormat::lines) {
+        print_line(record, result);
+    } else {
+        print_fields(record, result_name(result), {});
+    }
+    out_.flush_if_interactive();
+}
+
+void CarveRecords::print_failed(const CarveRecord& record, std::string_view error) {
+    if (format_ != RecordFormat::lines) {
+        print_fields(record, "error", error);
+    }
+}
+
+void CarveRecords::print_line(const CarveRecord& record, CarveResult result) {
+    const carving::CarvedPiece& piece = *record.piece;
+    out_.append(record.path);
+    if (result == CarveResult::cut || result == CarveResult::kept) {
+        out_.append(result == CarveResult::cut ? " ok!" : " kept");
+    } else {
+        // "out/10.wav [10, 46) 36 bytes, kind: wav, end: riff, structure: checked"
+        out_.append(" [");
+        out_.append_number(static_cast<std::int64_t>(piece.start));
+        out_.append(", ");
+        out_.append_number(static_cast<std::int64_t>(piece.end));
+        out_.append(") ");
+        out_.append_number(static_cast<std::int64_t>(piece.length()));
+        out_.append(" bytes, kind: ");
+        out_.append(record.kind);
+        out_.append(", end: ");
+        out_.append(piece.reason);
+        out_.append(", structure: ");
+        out_.append(structure_name(piece.structure));
+        if (result == CarveResult::skipped) {
+            out_.append(", skipped: shorter than --min-size");
+        }
+    }
+    if (record.sha256) {
+        out_.append(", sha256: ");
+        out_.append(*record.sha256);
+    }
+    out_.append('\n');
+}
+
+void CarveRecords::print_fields(const CarveRecord& record, std::string_view result,
+                                std::string_view error) {
+    const bool tsv = format_ == RecordFormat::tsv;
+    bool first = true;
+    const auto name = [&](std::string_view field) {
+        out_.append(tsv ? (first ? "" : "\t") : (first ? "{\"" : ",\""));
+        if (!tsv) {
+            out_.append(field);
+            out_.append("\":");
+        }
+        first = false;
+    };
+    const auto text = [&](std::string_view field, std::string_view value) {
+        name(field);
+        tsv ? append_tsv_field(out_, value) : append_json_string(out_, value);
+    };
+    const auto number = [&](std::string_view field, std::uint64_t value) {
+        name(field);
+        out_.append_number(static_cast<std::int64_t>(value));
+    };
+    const carving::CarvedPiece& piece = *record.piece;
+    text("kind", record.kind);
+    text("path", record.path);
+    number("start", piece.start);
+    number("end", piece.end);
+    number("length", piece.length());
+    text("end_reason", piece.reason);
+    text("structure", structure_name(piece.structure));
+    if (with_hash_) {
+        text("sha256", record.sha256.value_or(""));
+    }
+    text("result", tsv && !error.empty() ? error : result);
+    if (!tsv && !error.empty()) {
+        text("error", error);
+    }
+    out_.append(tsv ? "\n" : "}\n");
+}
+
+}  // namespace command_line
