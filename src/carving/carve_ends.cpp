@@ -61,8 +61,8 @@ CarvedPiece CarveEnds::end_of(const KindPosition& at, std::uint64_t next_positio
         const std::uint64_t available = size - std::min(at.position, size);
         if (walked.length && *walked.length > available) {
             piece.warnings.push_back("is truncated: its header gives " +
-                                     std::to_string(*walked.length) + " bytes, the data file holds " +
-                                     std::to_string(available) +
+                                     std::to_string(*walked.length) +
+                                     " bytes, the data file holds " + std::to_string(available) +
                                      " from its start; it ends at the next position");
         } else if (walked.length) {
             piece.end = at.position + *walked.length;

@@ -90,9 +90,11 @@ std::span<const std::byte> scanned_bytes(std::span<const std::byte> all,
         least = std::min(least, kind.correction);
         most = std::max(most, kind.correction);
     }
-    const std::uint64_t first =
-        search.from > static_cast<std::uint64_t>(most) ? search.from - static_cast<std::uint64_t>(most) : 0;
-    const std::uint64_t last = std::min<std::uint64_t>(all.size(), end - static_cast<std::uint64_t>(least) + 3);
+    const std::uint64_t first = search.from > static_cast<std::uint64_t>(most)
+                                    ? search.from - static_cast<std::uint64_t>(most)
+                                    : 0;
+    const std::uint64_t last =
+        std::min<std::uint64_t>(all.size(), end - static_cast<std::uint64_t>(least) + 3);
     return first < last ? all.subspan(first, last - first) : std::span<const std::byte>();
 }
 
@@ -138,8 +140,9 @@ std::vector<KindPosition> find_kind_positions(const FileDescriptor& file,
             progress(base + scanner.position());
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const KindPosition& a, const KindPosition& b) { return a.position < b.position; });
+    std::stable_sort(found.begin(), found.end(), [](const KindPosition& a, const KindPosition& b) {
+        return a.position < b.position;
+    });
     const auto same_piece = [&kinds](const KindPosition& a, const KindPosition& b) {
         return a.position == b.position && kinds[a.kind].extension == kinds[b.kind].extension;
     };

@@ -7,9 +7,9 @@
 
 #include "carve_records.h"
 #include "carving/byte_source.h"
-#include "carving/error.h"
 #include "carving/carve_ends.h"
 #include "carving/carve_positions.h"
+#include "carving/error.h"
 #include "carving/file_descriptor.h"
 #include "carving/integer_text.h"
 #include "carving/list_file_writer.h"
@@ -41,9 +41,8 @@ bool already_cut(const std::string& path, std::uint64_t length) {
 std::string sha256_of(carving::ByteSource& source, const carving::CarvedPiece& piece) {
     carving::Sha256 hash;
     for (std::uint64_t at = piece.start; at < piece.end;) {
-        const auto part = source.view(
-            at, static_cast<std::size_t>(
-                    std::min<std::uint64_t>(piece.end - at, carving::ByteSource::kMostViewed)));
+        const auto part = source.view(at, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                              piece.end - at, carving::ByteSource::kMostViewed)));
         if (part.empty()) {
             break;
         }
@@ -66,21 +65,24 @@ void write_list(const CarveOptions& options, const std::vector<carving::KindPosi
 // Cuts, keeps or only reports one piece.
 class PieceCutter {
   public:
-    PieceCutter(const CarveOptions& options, carving::ByteSource& hashed, TerminalProgress& progress)
-        : options_(options), hashed_(hashed), progress_(progress),
+    PieceCutter(const CarveOptions& options, carving::ByteSource& hashed,
+                TerminalProgress& progress)
+        : options_(options),
+          hashed_(hashed),
+          progress_(progress),
           records_(options.format, options.hash) {}
 
     void handle(const carving::CarvedPiece& piece) {
         const carving::CarveKind& kind = options_.kinds[piece.kind];
-        carving::PieceRequest request{.data_file = options_.data_file,
-                                      .start_text = carving::render_decimal(
-                                          static_cast<std::int64_t>(piece.start)),
-                                      .end_text = carving::render_decimal(
-                                          static_cast<std::int64_t>(piece.end)),
-                                      .prefix = options_.prefix,
-                                      .extension = kind.extension,
-                                      .list_file = options_.list_file};
-        CarveRecord record{.kind = kind.name, .path = carving::piece_path(request), .piece = &piece};
+        carving::PieceRequest request{
+            .data_file = options_.data_file,
+            .start_text = carving::render_decimal(static_cast<std::int64_t>(piece.start)),
+            .end_text = carving::render_decimal(static_cast<std::int64_t>(piece.end)),
+            .prefix = options_.prefix,
+            .extension = kind.extension,
+            .list_file = options_.list_file};
+        CarveRecord record{
+            .kind = kind.name, .path = carving::piece_path(request), .piece = &piece};
         for (const std::string& warning : piece.warnings) {
             say(progress_, "warning: '" + record.path + "' " + warning);
         }
@@ -114,7 +116,8 @@ class PieceCutter {
         if (cut.bytes_copied < cut.range_length) {
             say(progress_, "warning: '" + record.path + "' holds " +
                                std::to_string(cut.bytes_copied) + " of its " +
-                               std::to_string(cut.range_length) + " bytes: the data file ended first");
+                               std::to_string(cut.range_length) +
+                               " bytes: the data file ended first");
         }
         if (StandardOutput::get().interactive()) {
             progress_.erase();
@@ -144,8 +147,9 @@ void run_carve(const CarveOptions& options) {
         write_list(options, positions, end);
     }
     if (positions.empty()) {
-        say(progress, "no piece found: no heading of the kinds asked for stands where a file of "
-                      "its kind can begin");
+        say(progress,
+            "no piece found: no heading of the kinds asked for stands where a file of "
+            "its kind can begin");
         return;
     }
     progress.set_maximum(positions.size());
@@ -158,7 +162,8 @@ void run_carve(const CarveOptions& options) {
         while (next < positions.size() && positions[next].position == positions[i].position) {
             ++next;
         }
-        const std::uint64_t next_position = next < positions.size() ? positions[next].position : end;
+        const std::uint64_t next_position =
+            next < positions.size() ? positions[next].position : end;
         const carving::CarvedPiece piece = ends.end_of(positions[i], next_position);
         cutter.handle(piece);
         bytes_done += piece.length();

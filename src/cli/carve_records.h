@@ -11,10 +11,10 @@ namespace command_line {
 
 // What became of a piece of carve.
 enum class CarveResult {
-    cut,       // "ok!"
-    planned,   // "dry-run"
-    kept,      // --skip-existing found it whole
-    skipped,   // shorter than --min-size
+    cut,      // "ok!"
+    planned,  // "dry-run"
+    kept,     // --skip-existing found it whole
+    skipped,  // shorter than --min-size
 };
 
 // One piece of carve as it is reported.

@@ -129,8 +129,10 @@ CLI::App* add_carve_command(CLI::App& app, command_line::CarveOptions& carve) {
         ->capture_default_str();
     const auto count = [&](const char* name, std::optional<std::uint64_t>& value,
                            const char* description) {
-        command->add_option(name)->description(description)->type_name("N")->check(
-            read_into(value, command_line::read_byte_count));
+        command->add_option(name)
+            ->description(description)
+            ->type_name("N")
+            ->check(read_into(value, command_line::read_byte_count));
     };
     command->add_option("--align")
         ->description("keep only positions that are a multiple of N (a sector, a cluster)")
@@ -149,8 +151,7 @@ CLI::App* add_carve_command(CLI::App& app, command_line::CarveOptions& carve) {
     command->add_flag("--skip-existing", carve.skip_existing,
                       "leave a piece whose file already exists with exactly the planned length, "
                       "and report it as kept: an interrupted carve resumes");
-    command->add_flag("--dry-run", carve.dry_run,
-                      "print what would be cut and write no piece");
+    command->add_flag("--dry-run", carve.dry_run, "print what would be cut and write no piece");
     command->add_option("--hash")
         ->description("give each record the piece's SHA-256")
         ->type_name("sha256")

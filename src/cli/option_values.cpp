@@ -56,7 +56,8 @@ std::uint64_t read_byte_count(const std::string& text) {
 std::uint64_t read_alignment(const std::string& text) {
     const std::uint64_t alignment = read_byte_count(text);
     if (alignment == 0) {
-        throw carving::Error("'" + text + "' is zero; positions are kept at multiples of 1 or more");
+        throw carving::Error("'" + text +
+                             "' is zero; positions are kept at multiples of 1 or more");
     }
     return alignment;
 }

@@ -1,0 +1,219 @@
+// Carve against Find on the same file, both timed in every iteration of one
+// run, so that the figure to read is their ratio (counter ratio_to_find):
+//
+//   four_kinds       1 GiB of random bytes: the positions of wav, aiff, ogg
+//                    and png (five headings) and each piece's end, against a
+//                    Find of "WAVE", each with its own mapping of the file
+//   eight_own_kinds  the same with eight kinds of one's own
+//
+// and the format walks over warm memory, CRCs included (counter GB/s):
+//
+//   walk_ogg         a 256 MiB Ogg stream of 4 KiB pages
+//   walk_png         a 256 MiB PNG of 64 KiB IDAT chunks
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "bench_data_file.h"
+#include "carving/byte_source.h"
+#include "carving/carve_ends.h"
+#include "carving/carve_kind.h"
+#include "carving/carve_positions.h"
+#include "carving/crc32.h"
+#include "carving/format_walks.h"
+#include "carving/signature_search.h"
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+std::unique_ptr<BenchDataFile> random_gib() {
+    std::mt19937_64 random(0x4B494E44);
+    return std::make_unique<BenchDataFile>(1024 * kMiB, [&](std::span<std::byte> chunk, auto) {
+        for (std::size_t i = 0; i < chunk.size(); i += 8) {
+            const std::uint64_t word = random();
+            std::memcpy(chunk.data() + i, &word, std::min<std::size_t>(8, chunk.size() - i));
+        }
+    });
+}
+
+// What the find command does with each batch, short of printing it.
+class CountingObserver final : public carving::SearchObserver {
+  public:
+    void size_known(std::uint64_t) override {}
+    void scan_started() override {}
+    carving::SearchFlow found(std::span<const std::uint64_t> offsets) override {
+        count += offsets.size();
+        return carving::SearchFlow::go_on;
+    }
+    void scan_finished(std::uint64_t) override {}
+    std::uint64_t count = 0;
+};
+
+double seconds_of(const auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The carve command short of cutting and printing: the one pass for the
+// positions, then each piece's end by its kind's rule.
+std::uint64_t carve_dry(const carving::FileDescriptor& file,
+                        const std::vector<carving::CarveKind>& kinds) {
+    const auto positions = carving::find_kind_positions(file, kinds, {}, {});
+    carving::FileSource source(file);
+    carving::CarveEnds ends(kinds, source, std::nullopt);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const std::uint64_t next =
+            i + 1 < positions.size() ? positions[i + 1].position : source.size();
+        total += ends.end_of(positions[i], next).length();
+    }
+    return total + positions.size();
+}
+
+void carve_against_find(benchmark::State& state, const std::vector<carving::CarveKind>& kinds) {
+    static const std::unique_ptr<BenchDataFile> data = random_gib();
+    const auto file = carving::FileDescriptor::open_for_reading(
+        data->path(), carving::AcceptedFiles::regular_files);
+    carving::Signature wave;
+    std::memcpy(wave.data(), "WAVE", 4);
+    double find_seconds = 0;
+    double carve_seconds = 0;
+    for (auto _ : state) {
+        CountingObserver observer;
+        find_seconds += seconds_of([&] { carving::search_file(file, wave, -8, observer); });
+        benchmark::DoNotOptimize(observer.count);
+        carve_seconds += seconds_of([&] { benchmark::DoNotOptimize(carve_dry(file, kinds)); });
+    }
+    state.counters["ratio_to_find"] = carve_seconds / find_seconds;
+    state.counters["find_GB/s"] =
+        static_cast<double>(state.iterations()) * 1024 * kMiB / find_seconds / 1e9;
+    state.counters["carve_GB/s"] =
+        static_cast<double>(state.iterations()) * 1024 * kMiB / carve_seconds / 1e9;
+}
+
+void BM_carve_four_kinds(benchmark::State& state) {
+    carve_against_find(state, {carving::parse_kind("wav"), carving::parse_kind("aiff"),
+                               carving::parse_kind("ogg"), carving::parse_kind("png")});
+}
+
+void BM_carve_eight_own_kinds(benchmark::State& state) {
+    std::vector<carving::CarveKind> kinds;
+    for (const char* kind :
+         {"heading=WBND,ext=.xwb", "heading=FORM,ext=.iff,end=field:4:4:be:+8",
+          "hex=FFD8FFE0,ext=.jpg,end=through:FFD9", "heading=GIF8,ext=.gif,end=through:003B",
+          "heading=MThd,ext=.mid", "hex=1A45DFA3,ext=.mkv", "heading=fLaC,ext=.flac",
+          "hex=504B0304,ext=.zip,end=fixed:4096"}) {
+        kinds.push_back(carving::parse_kind(kind));
+    }
+    carve_against_find(state, kinds);
+}
+
+// The number in `width` bytes, least significant first unless `big_endian`.
+std::string number_bytes(std::uint64_t value, int width, bool big_endian) {
+    std::string bytes(static_cast<std::size_t>(width), '\0');
+    for (int i = 0; i < width; ++i) {
+        bytes[static_cast<std::size_t>(big_endian ? width - 1 - i : i)] =
+            static_cast<char>(value >> (8 * i));
+    }
+    return bytes;
+}
+
+std::string little(std::uint64_t value, int width) {
+    return number_bytes(value, width, false);
+}
+
+std::span<const std::byte> bytes_of(const std::string& text) {
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// One stream of pages of 16 segments of 255 bytes, the last page ending it.
+std::string ogg_stream(std::uint64_t size) {
+    std::mt19937_64 random(7);
+    std::string stream;
+    for (std::uint32_t number = 0; stream.size() < size; ++number) {
+        const bool last = stream.size() + 5000 >= size;
+        std::string page = "OggS";
+        page += '\0';
+        page += static_cast<char>(number == 0 ? 2 : last ? 4 : 0);
+        page += little(number, 8) + little(1, 4) + little(number, 4) + little(0, 4);
+        page += static_cast<char>(16);
+        page += std::string(16, '\xFF');
+        for (int i = 0; i < 16 * 255; ++i) {
+            page += static_cast<char>(random());
+        }
+        stream += page.replace(22, 4, little(carving::ogg_crc32(bytes_of(page)), 4));
+    }
+    return stream;
+}
+
+std::string png_file(std::uint64_t size) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    const auto chunk = [&](const std::string& type, const std::string& body) {
+        png += number_bytes(body.size(), 4, true) + type + body +
+               number_bytes(carving::png_crc32(bytes_of(type + body)), 4, true);
+    };
+    chunk("IHDR", std::string(13, '\1'));
+    const std::string body(64 * 1024, 'x');
+    while (png.size() < size) {
+        chunk("IDAT", body);
+    }
+    chunk("IEND", "");
+    return png;
+}
+
+void walk_bench(benchmark::State& state, const std::string& data,
+                carving::WalkedEnd (*walk)(carving::ByteSource&, std::uint64_t)) {
+    carving::MemorySource source(bytes_of(data));
+    for (auto _ : state) {
+        const carving::WalkedEnd end = walk(source, 0);
+        if (end.length != data.size()) {
+            state.SkipWithError("the walk did not reach the end");
+            return;
+        }
+    }
+    state.counters["GB/s"] = benchmark::Counter(static_cast<double>(data.size()) / 1e9,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_walk_ogg(benchmark::State& state) {
+    static const std::string data = ogg_stream(256 * kMiB);
+    walk_bench(state, data, &carving::walk_ogg);
+}
+
+void BM_walk_png(benchmark::State& state) {
+    static const std::string data = png_file(256 * kMiB);
+    walk_bench(state, data, &carving::walk_png);
+}
+
+}  // namespace
+
+BENCHMARK(BM_carve_four_kinds)
+    ->Name("carve/four_kinds")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_carve_eight_own_kinds)
+    ->Name("carve/eight_own_kinds")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_walk_ogg)
+    ->Name("walk/ogg")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_walk_png)
+    ->Name("walk/png")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,385 @@
+// nareznik-cli carve and find --kind, run as a script would, on containers of
+// files made by real programs (tests/cli/data/make_fixtures.sh says how).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "scratch_directory.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_files::Outcome;
+using test_files::read_file;
+using test_files::write_file;
+
+std::string fixture(const char* name) {
+    return read_file(fs::path(NAREZNIK_TEST_DATA) / name);
+}
+
+// Bytes of no file, the same in every run.
+std::string filler(std::size_t length, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(length, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random() % 255 + 1);
+    }
+    return bytes;
+}
+
+// The files laid out one after another between runs of filler.
+struct Container {
+    std::string bytes;
+    std::vector<std::pair<std::size_t, std::string>> files;  // offset, contents
+
+    void add(const std::string& contents, std::size_t gap = 700) {
+        bytes += filler(gap + files.size() * 13, static_cast<unsigned>(files.size()));
+        files.emplace_back(bytes.size(), contents);
+        bytes += contents;
+    }
+};
+
+// odd.wav as a writer that counts no pad byte and writes none leaves it: the
+// RIFF size one less and the file one byte shorter.
+std::string odd_wav_without_pad() {
+    std::string wav = fixture("odd.wav");
+    wav.pop_back();
+    wav[4] = static_cast<char>(wav[4] - 1);
+    return wav;
+}
+
+class CarveTest : public ::testing::Test {
+  protected:
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string out() const { return path("out") + "/"; }
+
+    Outcome run(std::vector<std::string> arguments) const {
+        return test_files::run_program(NAREZNIK_CLI, std::move(arguments), path("stdout"),
+                                       path("stderr"), true);
+    }
+
+    // Carves the container written as image.bin into out/.
+    Outcome carve(const Container& image, std::vector<std::string> options) const {
+        write_file(dir / "image.bin", image.bytes);
+        fs::create_directories(dir / "out");
+        options.insert(options.begin(), {"carve", path("image.bin"), "--prefix", out()});
+        return run(options);
+    }
+
+    std::vector<std::string> pieces() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "out")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test_files::ScratchDirectory scratch;
+    const fs::path dir = scratch.root();
+};
+
+const std::vector<std::string> kFourKinds = {"--kind", "wav",  "--kind", "ogg",
+                                             "--kind", "aiff", "--kind", "png"};
+
+TEST_F(CarveTest, GivesEveryFileOfTheFourKindsBackByteForByte) {
+    Container image;
+    for (const char* name : {"sine8.wav", "sine16.aiff", "oggenc.ogg", "red.png", "float.wav",
+                             "short.aiff", "sox.ogg", "gradient.png", "odd.wav"}) {
+        image.add(fixture(name));
+    }
+    image.add(odd_wav_without_pad());
+    image.bytes += filler(500, 99);
+    const Outcome carved = carve(image, kFourKinds);
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    EXPECT_EQ(carved.err, "");
+    std::string expected_out;
+    std::vector<std::string> expected_names;
+    for (const auto& [offset, contents] : image.files) {
+        const std::string ext = contents.starts_with("RIFF")   ? ".wav"
+                                : contents.starts_with("FORM") ? ".aiff"
+                                : contents.starts_with("OggS") ? ".ogg"
+                                                               : ".png";
+        const std::string name = std::to_string(offset) + ext;
+        EXPECT_EQ(read_file(dir / "out" / name), contents) << name;
+        expected_out += out() + name + " ok!\n";
+        expected_names.push_back(name);
+    }
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_EQ(carved.out, expected_out);
+    EXPECT_EQ(pieces(), expected_names);
+}
+
+TEST_F(CarveTest, WithoutAKindCarvesWavAsTheWindowsInitialValuesSay) {
+    Container image;
+    image.add(fixture("sine8.wav"));
+    image.add(fixture("red.png"));
+    const Outcome carved = carve(image, {});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    EXPECT_EQ(pieces(), std::vector<std::string>{std::to_string(image.files[0].first) + ".wav"});
+}
+
+// Records as tsv: kind, path, start, end, length, end_reason, structure, result.
+std::vector<std::vector<std::string>> rows_of(const std::string& tsv) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t at = tsv.find('\n') + 1;
+    for (std::size_t end; (end = tsv.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::vector<std::string> row;
+        const std::string line = tsv.substr(at, end - at);
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            row.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) {
+                break;
+            }
+            from = tab + 1;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(CarveTest, ABadOggCrcEndsThatPieceAtTheNextPositionAndSaysSo) {
+    std::string broken = fixture("oggenc.ogg");
+    broken[broken.size() - 100] ^= 0x40;  // a byte of the last page's body
+    Container image;
+    image.add(broken);
+    image.add(fixture("red.png"));
+    const Outcome carved = carve(image, {"--kind", "ogg", "--kind", "png", "--format", "tsv"});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    const std::string ogg = std::to_string(image.files[0].first);
+    const std::string png = std::to_string(image.files[1].first);
+    EXPECT_NE(carved.err.find("nareznik-cli: warning: '" + out() + ogg +
+                              ".ogg' has no end by its rule (the page at "),
+              std::string::npos)
+        << carved.err;
+    EXPECT_NE(carved.err.find(" fails its CRC check); it ends at the next position\n"),
+              std::string::npos);
+    const auto rows = rows_of(carved.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"ogg", out() + ogg + ".ogg", ogg, png,
+                                                 std::to_string(std::stoul(png) - std::stoul(ogg)),
+                                                 "next", "broken", "ok!"}));
+    EXPECT_EQ(rows[1][5], "png");
+    EXPECT_EQ(rows[1][6], "checked");
+}
+
+TEST_F(CarveTest, AFileInsideAnotherGetsItsPieceAndTheOuterKeepsItsLength) {
+    std::string wav = fixture("sine8.wav");
+    const std::string png = fixture("red.png");
+    wav.replace(100, png.size(), png);
+    Container image;
+    image.add(wav);
+    const Outcome carved = carve(image, kFourKinds);
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    const std::size_t at = image.files[0].first;
+    EXPECT_EQ(read_file(dir / "out" / (std::to_string(at) + ".wav")), wav);
+    EXPECT_EQ(read_file(dir / "out" / (std::to_string(at + 100) + ".png")), png);
+}
+
+TEST_F(CarveTest, ATruncatedFileEndsAtTheNextPositionWithAWarning) {
+    const std::string wav = fixture("sine16.aiff");
+    Container image;
+    image.add(wav.substr(0, 300));
+    const Outcome carved = carve(image, {"--kind", "aiff"});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    const std::string name = std::to_string(image.files[0].first) + ".aiff";
+    EXPECT_EQ(carved.err, "nareznik-cli: warning: '" + out() + name +
+                              "' is truncated: its header gives 568 bytes, the data file holds "
+                              "300 from its start; it ends at the next position\n");
+    EXPECT_EQ(read_file(dir / "out" / name), wav.substr(0, 300));
+}
+
+TEST_F(CarveTest, AStrayHeadingWhereNoFileOfItsKindCanBeginGivesNothing) {
+    Container image;
+    image.add("xxxxxxxxWAVE and OggS\x02 and \x89PNG and AIFF");
+    const Outcome carved = carve(image, kFourKinds);
+    EXPECT_EQ(carved.exit_status, 0);
+    EXPECT_EQ(carved.out, "");
+    EXPECT_EQ(carved.err,
+              "nareznik-cli: no piece found: no heading of the kinds asked for stands where a "
+              "file of its kind can begin\n");
+    EXPECT_TRUE(pieces().empty());
+}
+
+// One container of a made-up format, "BLK!" + 2-byte little-endian length of
+// the body + body + "END!", at 100, 300 and 600; each end form of a kind of
+// one's own, as --dry-run reports it.
+TEST_F(CarveTest, OwnKindsEndByTheirRule) {
+    std::string bytes(800, '.');
+    for (const std::size_t at : {100, 300, 600}) {
+        bytes.replace(at, 10, std::string("BLK!\x0a\x00", 6) + "body");
+        bytes.replace(at + 16, 4, "END!");
+    }
+    const struct {
+        std::string kind;
+        std::vector<std::string> ends;  // end, reason of each piece
+    } cases[] = {
+        {"heading=BLK!,ext=.blk", {"300", "next", "600", "next", "800", "next"}},
+        {"heading=BLK!,end=field:4:2:le:+10", {"120", "field", "320", "field", "620", "field"}},
+        {"heading=BLK!,end=field:4:2:le:*3:-10", {"120", "field", "320", "field", "620", "field"}},
+        {"heading=BLK!,end=through:454E4421",
+         {"120", "through", "320", "through", "620", "through"}},
+        {"heading=BLK!,end=until:454E4421", {"116", "until", "316", "until", "616", "until"}},
+        {"heading=BLK!,end=fixed:250", {"350", "fixed", "550", "fixed", "800", "next"}},
+        {"hex=424C4B21,correction=-2,end=fixed:4",
+         {"102", "fixed", "302", "fixed", "602", "fixed"}},
+    };
+    for (const auto& c : cases) {
+        Container image;
+        image.bytes = bytes;
+        const Outcome carved = carve(image, {"--kind", c.kind, "--dry-run", "--format", "tsv"});
+        ASSERT_EQ(carved.exit_status, 0) << c.kind << carved.err;
+        const auto rows = rows_of(carved.out);
+        ASSERT_EQ(rows.size(), 3u) << c.kind;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i][3], c.ends[2 * i]) << c.kind;
+            EXPECT_EQ(rows[i][5], c.ends[2 * i + 1]) << c.kind;
+            EXPECT_EQ(rows[i][6], "unchecked") << c.kind;
+            EXPECT_EQ(rows[i][7], "dry-run") << c.kind;
+        }
+        EXPECT_TRUE(pieces().empty());
+    }
+}
+
+TEST_F(CarveTest, AlignMinSizeFromAndToChooseThePieces) {
+    const std::string wav = fixture("sine8.wav");
+    std::string bytes = filler(4096 * 3, 5);
+    bytes.replace(1000, wav.size(), wav);
+    bytes.replace(4096, wav.size(), wav);
+    bytes.replace(8192, fixture("odd.wav").size(), fixture("odd.wav"));
+    Container image;
+    image.bytes = bytes;
+    const auto starts = [&](std::vector<std::string> options) {
+        options.insert(options.end(), {"--dry-run", "--format", "tsv"});
+        const Outcome carved = carve(image, options);
+        EXPECT_EQ(carved.exit_status, 0) << carved.err;
+        std::string found;
+        for (const auto& row : rows_of(carved.out)) {
+            found += row[2] + (row[7] == "skipped" ? "-skipped " : " ");
+        }
+        return found;
+    };
+    EXPECT_EQ(starts({}), "1000 4096 8192 ");
+    EXPECT_EQ(starts({"--align", "4096"}), "4096 8192 ");
+    EXPECT_EQ(starts({"--align", "0x1000", "--min-size", "200"}), "4096 8192-skipped ");
+    EXPECT_EQ(starts({"--from", "1001", "--to", "8192"}), "4096 ");
+    EXPECT_EQ(starts({"--from", "1000", "--to", "1001"}), "1000 ");
+}
+
+TEST_F(CarveTest, MinSizeSkipsAPieceWithoutWritingIt) {
+    Container image;
+    image.add(fixture("sine8.wav"));
+    image.add(fixture("odd.wav"));
+    const Outcome carved = carve(image, {"--min-size", "200"});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    EXPECT_EQ(pieces(), std::vector<std::string>{std::to_string(image.files[0].first) + ".wav"});
+}
+
+TEST_F(CarveTest, SkipExistingResumesAnInterruptedCarve) {
+    Container image;
+    for (const char* name : {"sine8.wav", "red.png", "oggenc.ogg"}) {
+        image.add(fixture(name));
+    }
+    ASSERT_EQ(carve(image, kFourKinds).exit_status, 0);
+    const std::string wav = out() + std::to_string(image.files[0].first) + ".wav";
+    const std::string png = out() + std::to_string(image.files[1].first) + ".png";
+    const std::string ogg = out() + std::to_string(image.files[2].first) + ".ogg";
+    // As a kill leaves it: one piece whole, one short, one not yet begun.
+    fs::resize_file(png, 100);
+    fs::remove(ogg);
+    std::vector<std::string> options = kFourKinds;
+    options.push_back("--skip-existing");
+    const Outcome resumed = carve(image, options);
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, wav + " kept\n" + png + " ok!\n" + ogg + " ok!\n");
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read_file(dir / "out" / fs::path(std::vector{wav, png, ogg}[i]).filename()),
+                  image.files[i].second);
+    }
+}
+
+TEST_F(CarveTest, HashAndListReportWhatWasCut) {
+    Container image;
+    image.add(fixture("red.png"));
+    const Outcome carved = carve(image, {"--kind", "png", "--hash", "sha256", "--format", "jsonl",
+                                         "--list", path("found.rtf")});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    const std::string at = std::to_string(image.files[0].first);
+    const std::string end = std::to_string(image.files[0].first + 276);
+    // sha256sum of tests/cli/data/red.png
+    EXPECT_EQ(carved.out,
+              "{\"kind\":\"png\",\"path\":\"" + out() + at + ".png\",\"start\":" + at +
+                  ",\"end\":" + end +
+                  ",\"length\":276,\"end_reason\":\"png\",\"structure\":"
+                  "\"checked\",\"sha256\":"
+                  "\"738e1bfc989ee7fe89608fc2b843e52a7c42a985209ca2c8ae37d760be2146d7\","
+                  "\"result\":\"ok!\"}\n");
+    EXPECT_EQ(run({"list", path("found.rtf")}).out,
+              at + "\n" + std::to_string(image.bytes.size()) + "\n");
+}
+
+TEST_F(CarveTest, FindKindPrintsEachRecordsKind) {
+    Container image;
+    image.add(fixture("sine8.wav"));
+    image.add(fixture("short.aiff"));
+    write_file(dir / "image.bin", image.bytes);
+    const Outcome found =
+        run({"find", path("image.bin"), "--kind", "aiff", "--kind", "wav", "--format", "tsv"});
+    ASSERT_EQ(found.exit_status, 0) << found.err;
+    const std::string wav = std::to_string(image.files[0].first);
+    const std::string aiff = std::to_string(image.files[1].first);
+    const std::string size = std::to_string(image.bytes.size());
+    EXPECT_EQ(found.out, "kind\toffset\tposition\nwav\t" +
+                             std::to_string(image.files[0].first + 8) + "\t" + wav + "\naiff\t" +
+                             std::to_string(image.files[1].first + 8) + "\t" + aiff + "\nsize\t" +
+                             size + "\t" + size + "\n");
+    EXPECT_EQ(run({"find", path("image.bin"), "--kind", "aiff"}).out, aiff + "\n" + size + "\n");
+}
+
+TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
+    Container image;
+    image.add(fixture("sine8.wav"));
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--kind", "mp3"}, "--kind: The kind 'mp3': 'mp3' is no key=value field"},
+        {{"--kind", "heading=WAV"}, "the heading 'WAV' is not four characters"},
+        {{"--kind", "hex=1234"}, "the heading '1234' is not four bytes in hex"},
+        {{"--kind", "heading=WAVE,end=field:4"}, "it takes an offset, a width, a byte order"},
+        {{"--align", "0"}, "--align: '0' is zero"},
+        {{"--align", "-4"}, "--align: '-4' is negative"},
+        {{"--hash", "md5"}, "--hash: 'md5' is no hash this program knows: sha256"},
+        {{"--min-size", "lots"}, "--min-size: 'lots' is no count of bytes"},
+    };
+    for (const auto& c : cases) {
+        const Outcome carved = carve(image, c.options);
+        EXPECT_EQ(carved.exit_status, 2) << c.options[0];
+        EXPECT_NE(carved.err.find(c.message), std::string::npos) << carved.err;
+        EXPECT_EQ(carved.out, "");
+        EXPECT_TRUE(pieces().empty());
+    }
+    const Outcome missing = run({"carve", path("missing.bin"), "--prefix", out()});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_NE(missing.err.find("missing.bin"), std::string::npos);
+}
+
+TEST_F(CarveTest, NeverCutsIntoTheDataFileOrTheList) {
+    Container image;
+    image.add(fixture("sine8.wav"));
+    write_file(dir / "image.bin", image.bytes);
+    const std::string at = std::to_string(image.files[0].first);
+    fs::create_symlink(dir / "image.bin", dir / (at + ".wav"));
+    const Outcome carved = run({"carve", path("image.bin"), "--prefix", path("")});
+    EXPECT_EQ(carved.exit_status, 1);
+    EXPECT_EQ(read_file(dir / "image.bin"), image.bytes);
+}
+
+}  // namespace
