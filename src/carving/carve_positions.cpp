@@ -98,6 +98,25 @@ std::span<const std::byte> scanned_bytes(std::span<const std::byte> all,
     return first < last ? all.subspan(first, last - first) : std::span<const std::byte>();
 }
 
+// Hands each hit of the scanner to `take`, guarding the scan of the mapping.
+template <typename Take>
+void collect_hits(HeadingSetScanner& scanner, const MappedFile& mapping, const FileDescriptor& file,
+                  const Take& take) {
+    std::array<HeadingHit, 4096> hits;
+    for (;;) {
+        ScanCall call{&scanner, hits, 0};
+        if (!run_guarding_mapping(mapping.bytes(), &run_scan, &call)) {
+            throw Error("The file '" + file.path() + "' changed while it was being searched");
+        }
+        if (call.count == 0) {
+            return;
+        }
+        for (const HeadingHit& hit : std::span(hits).first(call.count)) {
+            take(hit);
+        }
+    }
+}
+
 }  // namespace
 
 std::uint64_t search_end(const KindSearch& search, std::uint64_t size) noexcept {
@@ -118,26 +137,22 @@ std::vector<KindPosition> find_kind_positions(const FileDescriptor& file,
     const std::span<const std::byte> bytes = scanned_bytes(mapping.bytes(), kinds, search, end);
     const auto base = static_cast<std::uint64_t>(bytes.data() - mapping.bytes().data());
     const HeadingTable table = heading_table(kinds);
-    HeadingSetScanner scanner(bytes, table.headings);
-    std::array<HeadingHit, 4096> hits;
-    for (;;) {
-        ScanCall call{&scanner, hits, 0};
-        if (!run_guarding_mapping(mapping.bytes(), &run_scan, &call)) {
-            throw Error("The file '" + file.path() + "' changed while it was being searched");
-        }
-        if (call.count == 0) {
-            break;
-        }
-        for (const HeadingHit& hit : std::span(hits).first(call.count)) {
-            const std::uint64_t offset = base + hit.offset;
+    // In slices, so that progress is told as the pass goes whatever the hits;
+    // each slice reaches 3 bytes into the next, for the headings across.
+    constexpr std::size_t kSlice = std::size_t{64} << 20;
+    for (std::size_t from = 0; from < bytes.size(); from += kSlice) {
+        const std::size_t length = std::min(bytes.size() - from, kSlice + 3);
+        HeadingSetScanner scanner(bytes.subspan(from, length), table.headings);
+        collect_hits(scanner, mapping, file, [&](const HeadingHit& hit) {
+            const std::uint64_t offset = base + from + hit.offset;
             for (const std::size_t k : table.kinds_of[hit.heading]) {
                 if (const auto position = kept_position(kinds[k], offset, search, end, source)) {
                     found.push_back({*position, offset, k});
                 }
             }
-        }
+        });
         if (progress) {
-            progress(base + scanner.position());
+            progress(base + from + length);
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const KindPosition& a, const KindPosition& b) {
