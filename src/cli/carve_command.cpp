@@ -59,6 +59,7 @@ void write_list(const CarveOptions& options, const std::vector<carving::KindPosi
         list.append_number(static_cast<std::int64_t>(at.position));
     }
     list.append_number(static_cast<std::int64_t>(end));
+    StandardOutput::get().flush();
     list.commit();
 }
 

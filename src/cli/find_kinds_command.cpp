@@ -67,6 +67,8 @@ void run_find_kinds(const FindOptions& options) {
         }
     }
     if (list) {
+        // The list replaces an old one only once standard output took every line.
+        StandardOutput::get().flush();
         list->commit();
     }
 }
