@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -8,8 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "carving/byte_source.h"
 #include "carving/error.h"
 #include "carving/file_descriptor.h"
+#include "carving/format_walks.h"
 #include "carving/integer_text.h"
 #include "carving/list_file_reader.h"
 #include "carving/piece_batch.h"
@@ -17,7 +18,6 @@
 #include "carving/position_list.h"
 #include "commands.h"
 #include "piece_records.h"
-#include "riff_length.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
 
@@ -51,28 +51,13 @@ carving::PieceBatch batch_along(const carving::PositionList& list, const std::st
     }
 }
 
-// The first bytes of the piece at `start`, as many as there are.
-std::span<const unsigned char> read_header(const carving::FileDescriptor& data, std::uint64_t start,
-                                           std::array<unsigned char, kRiffHeaderBytes>& header) {
-    std::size_t got = 0;
-    while (got < header.size()) {
-        const std::size_t n =
-            data.read_some_at(start + got, std::as_writable_bytes(std::span(header).subspan(got)));
-        if (n == 0) {
-            break;
-        }
-        got += n;
-    }
-    return std::span(header).first(got);
-}
-
 // Decides where one piece of All ends, warning where that is not where the
 // options asked, and writes that end into the request.
 class PiecePlanner {
   public:
     PiecePlanner(const AllOptions& options, const carving::FileDescriptor& data,
                  TerminalProgress& progress)
-        : options_(options), data_(data), progress_(progress) {}
+        : options_(options), data_(data), source_(data), progress_(progress) {}
 
     void plan(carving::PieceRequest& request, PieceRecord& record) const {
         const auto start = carving::try_parse_integer_text(request.start_text);
@@ -110,11 +95,9 @@ class PiecePlanner {
   private:
     void end_at_riff_length(PieceRecord& record, std::uint64_t size) const {
         const auto start = static_cast<std::uint64_t>(*record.start);
-        std::array<unsigned char, kRiffHeaderBytes> bytes{};
-        const auto header =
-            start < size ? read_header(data_, start, bytes) : std::span<const unsigned char>();
         const auto available = start < size ? size - start : 0;
-        const std::optional<std::uint64_t> length = riff_length(header, available);
+        // The walk of the chunk list decides whether a pad byte follows.
+        const std::optional<std::uint64_t> length = carving::walk_riff(source_, start).length;
         if (!length) {
             warn(progress_,
                  quoted(record.path) +
@@ -136,6 +119,7 @@ class PiecePlanner {
 
     const AllOptions& options_;
     const carving::FileDescriptor& data_;
+    mutable carving::FileSource source_;
     TerminalProgress& progress_;
 };
 

@@ -395,13 +395,25 @@ struct RiffCase {
 
 std::vector<RiffCase> riff_cases() {
     const std::string junk = "jjjjjjjjjj";
-    const std::string odd = riff("RIFF", le32(13), 13);   // 21 bytes
+    const std::string odd = riff("RIFF", le32(13), 13);  // 21 bytes
+    // A chunk list whose last chunk is of odd size, its pad not counted: 21 bytes.
+    const std::string odd_list = "RIFF" + le32(13) + "WAVEdata" + le32(1) + "x";
     const std::string rifx = riff("RIFX", be32(12), 12);  // 20 bytes
     const std::string rf64 = "RF64" + le32(0xFFFFFFFF) + "WAVE" + "ds64" + le32(28) + le64(40) +
                              std::string(28, 'd');  // 8 + 40 = 48 bytes
     const std::string stray = riff("RIFF", le32(40), 12) + "WAVE" + std::string(24, 'w');
     std::vector<RiffCase> cases = {
-        {"an odd size takes its pad byte", odd + "p" + junk, {0, 32}, {{0, 22}}, {}},
+        {"an odd last chunk takes its pad byte", odd_list + '\0' + junk, {0, 32}, {{0, 22}}, {}},
+        {"a byte after an odd last chunk that is not 0 is no pad byte",
+         odd_list + "p" + junk,
+         {0, 32},
+         {{0, 21}},
+         {}},
+        {"an odd size whose chunk list does not end on a pad takes none",
+         odd + '\0' + junk,
+         {0, 32},
+         {{0, 21}},
+         {}},
         {"an odd size at the file's end has no pad byte", odd, {0, 21}, {{0, 21}}, {}},
         {"RIFX has a big-endian size", rifx + junk, {0, 30}, {{0, 20}}, {}},
         {"RF64 keeps its size in ds64", rf64 + junk, {0, 58}, {{0, 48}}, {}},
