@@ -5,10 +5,9 @@
 
 #include "carving/byte_source.h"
 #include "carving/error.h"
+#include "carving/file_blocks.h"
 #include "carving/format_walks.h"
 #include "carving/heading_set_scan.h"
-#include "carving/mapped_file.h"
-#include "carving/mapping_fault_guard.h"
 
 namespace carving {
 namespace {
@@ -68,53 +67,64 @@ std::optional<std::uint64_t> kept_position(const CarveKind& kind, std::uint64_t 
     return position;
 }
 
-struct ScanCall {
-    HeadingSetScanner* scanner;
-    std::span<HeadingHit> hits;
-    std::size_t count;
+bool is_zeros(const Signature& heading) noexcept {
+    return std::all_of(heading.begin(), heading.end(),
+                       [](std::byte b) { return b == std::byte{0}; });
+}
+
+// Hands every hit of the headings in each block of the file to `take_`: in
+// the bytes read, by the one-pass scan; in a hole, at each of its offsets for a
+// heading of four zero bytes.
+template <typename Take>
+class HeadingBlocks final : public BlockScanner {
+  public:
+    HeadingBlocks(const std::vector<Signature>& headings, const Take& take,
+                  const ScanProgress& progress)
+        : headings_(headings), take_(take), progress_(progress) {}
+
+    SearchFlow scan(const FileBlock& block) override {
+        if (block.is_zeros()) {
+            scan_zeros(block);
+        } else {
+            HeadingSetScanner scanner(block.bytes, headings_);
+            while (const std::size_t found = scanner.next(hits_)) {
+                for (const HeadingHit& hit : std::span(hits_).first(found)) {
+                    take_(block.offset + hit.offset, hit.heading);
+                }
+            }
+        }
+        if (progress_) {
+            progress_(block.offset + block.size);
+        }
+        return SearchFlow::go_on;
+    }
+
+  private:
+    void scan_zeros(const FileBlock& block) {
+        for (std::uint32_t h = 0; h < headings_.size(); ++h) {
+            if (is_zeros(headings_[h]) && block.size >= 4) {
+                for (std::uint64_t at = block.offset; at + 4 <= block.offset + block.size; ++at) {
+                    take_(at, h);
+                }
+            }
+        }
+    }
+
+    const std::vector<Signature>& headings_;
+    const Take& take_;
+    const ScanProgress& progress_;
+    std::array<HeadingHit, 4096> hits_;
 };
 
-void run_scan(void* context) noexcept {
-    auto& call = *static_cast<ScanCall*>(context);
-    call.count = call.scanner->next(call.hits);
-}
-
-// The bytes whose headings can give a kept position: from the lowest offset
-// a correction maps into the range to the highest, within the file.
-std::span<const std::byte> scanned_bytes(std::span<const std::byte> all,
-                                         const std::vector<CarveKind>& kinds,
-                                         const KindSearch& search, std::uint64_t end) {
+// How far the walk must read: past the last offset whose heading a
+// correction can bring before the range's end.
+std::uint64_t scanned_end(const std::vector<CarveKind>& kinds, std::uint64_t end,
+                          std::uint64_t size) {
     std::int64_t least = 0;
-    std::int64_t most = 0;
     for (const CarveKind& kind : kinds) {
         least = std::min(least, kind.correction);
-        most = std::max(most, kind.correction);
     }
-    const std::uint64_t first = search.from > static_cast<std::uint64_t>(most)
-                                    ? search.from - static_cast<std::uint64_t>(most)
-                                    : 0;
-    const std::uint64_t last =
-        std::min<std::uint64_t>(all.size(), end - static_cast<std::uint64_t>(least) + 3);
-    return first < last ? all.subspan(first, last - first) : std::span<const std::byte>();
-}
-
-// Hands each hit of the scanner to `take`, guarding the scan of the mapping.
-template <typename Take>
-void collect_hits(HeadingSetScanner& scanner, const MappedFile& mapping, const FileDescriptor& file,
-                  const Take& take) {
-    std::array<HeadingHit, 4096> hits;
-    for (;;) {
-        ScanCall call{&scanner, hits, 0};
-        if (!run_guarding_mapping(mapping.bytes(), &run_scan, &call)) {
-            throw Error("The file '" + file.path() + "' changed while it was being searched");
-        }
-        if (call.count == 0) {
-            return;
-        }
-        for (const HeadingHit& hit : std::span(hits).first(call.count)) {
-            take(hit);
-        }
-    }
+    return std::min<std::uint64_t>(size, end - static_cast<std::uint64_t>(least) + 3);
 }
 
 }  // namespace
@@ -133,28 +143,16 @@ std::vector<KindPosition> find_kind_positions(const FileDescriptor& file,
     if (source.size() == 0 || search.from >= end) {
         return found;
     }
-    const MappedFile mapping = MappedFile::map(file, source.size());
-    const std::span<const std::byte> bytes = scanned_bytes(mapping.bytes(), kinds, search, end);
-    const auto base = static_cast<std::uint64_t>(bytes.data() - mapping.bytes().data());
     const HeadingTable table = heading_table(kinds);
-    // In slices, so that progress is told as the pass goes whatever the hits;
-    // each slice reaches 3 bytes into the next, for the headings across.
-    constexpr std::size_t kSlice = std::size_t{64} << 20;
-    for (std::size_t from = 0; from < bytes.size(); from += kSlice) {
-        const std::size_t length = std::min(bytes.size() - from, kSlice + 3);
-        HeadingSetScanner scanner(bytes.subspan(from, length), table.headings);
-        collect_hits(scanner, mapping, file, [&](const HeadingHit& hit) {
-            const std::uint64_t offset = base + from + hit.offset;
-            for (const std::size_t k : table.kinds_of[hit.heading]) {
-                if (const auto position = kept_position(kinds[k], offset, search, end, source)) {
-                    found.push_back({*position, offset, k});
-                }
+    const auto take = [&](std::uint64_t offset, std::uint32_t heading) {
+        for (const std::size_t k : table.kinds_of[heading]) {
+            if (const auto position = kept_position(kinds[k], offset, search, end, source)) {
+                found.push_back({*position, offset, k});
             }
-        });
-        if (progress) {
-            progress(base + from + length);
         }
-    }
+    };
+    HeadingBlocks blocks(table.headings, take, progress);
+    walk_file_blocks(file, scanned_end(kinds, end, source.size()), 3, blocks);
     std::stable_sort(found.begin(), found.end(), [](const KindPosition& a, const KindPosition& b) {
         return a.position < b.position;
     });

@@ -30,11 +30,11 @@ struct KindSearch {
 using ScanProgress = std::function<void(std::uint64_t offset)>;
 
 // Every position of every kind in the open data file, in one pass over its
-// bytes (one mapping), ascending by position; at one position in the order of
+// bytes (read block by block, holes not read), ascending by position; at one position in the order of
 // the kinds, and of two kinds with the same extension only the first. A
 // built-in kind keeps only the hits where a file of its kind can begin; a
 // position outside the file, the range or the alignment is not kept.
-// Throws Error when the file cannot be mapped or changes while it is read.
+// Throws Error when the file cannot be read or changes while it is read.
 std::vector<KindPosition> find_kind_positions(const FileDescriptor& file,
                                               const std::vector<CarveKind>& kinds,
                                               const KindSearch& search,

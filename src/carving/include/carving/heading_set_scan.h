@@ -31,8 +31,8 @@ class HeadingSetScanner {
 
     HeadingSetScanner(std::span<const std::byte> data, std::span<const Signature> headings);
 
-    // Reads the data and nothing else; a caller whose data is a file mapping
-    // guards the call against the file shrinking (mapping_fault_guard.h).
+    // Reads the data and nothing else. `hits` must have room for at least as
+    // many occurrences as there are headings (all those at one offset).
     std::size_t next(std::span<HeadingHit> hits) noexcept;
 
     std::uint64_t position() const noexcept { return position_; }
