@@ -17,19 +17,8 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 
 # The best of three runs of a command, in seconds; its output goes to $data/out.
-best_of_three() {
-    local best="" start end elapsed
-    for _ in 1 2 3; do
-        start=$(date +%s.%N)
-        "$@" >"$data/out"
-        end=$(date +%s.%N)
-        elapsed=$(awk "BEGIN { print $end - $start }")
-        if [ -z "$best" ] || awk "BEGIN { exit !($elapsed < $best) }"; then
-            best=$elapsed
-        fi
-    done
-    echo "$best"
-}
+source bench/best_of_three.sh
+timed_output=$data/out
 
 read_all() { cat "$1" >/dev/null; }
 map_sum() { build/bench/map_sum "$1" >/dev/null; }

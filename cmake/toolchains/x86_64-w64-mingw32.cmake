@@ -11,7 +11,9 @@ set(CMAKE_RC_COMPILER ${NAREZNIK_MINGW_TRIPLE}-windres)
 # Libraries and headers come from the mingw sysroot and from the prefixes
 # named in CMAKE_PREFIX_PATH (the cross-built Qt and GoogleTest); programs
 # (moc, rcc, uic) from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${NAREZNIK_MINGW_TRIPLE})
+# Each prefix is a root of its own too, so that it is searched as it stands
+# rather than re-rooted under the sysroot.
+set(CMAKE_FIND_ROOT_PATH /usr/${NAREZNIK_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,13 +1,11 @@
 #include "carving/compact_numbers.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <utility>
 
+#include "carving/system_calls.h"
 #include "run_lookup.h"
 
 namespace carving {
@@ -54,7 +52,7 @@ CompactNumbers& CompactNumbers::operator=(CompactNumbers&& other) noexcept {
 }
 
 void CompactNumbers::FreeChunk::operator()(std::uint32_t* chunk) const noexcept {
-    std::free(chunk);
+    ::operator delete[](chunk, std::align_val_t(alignment));
 }
 
 std::span<std::uint32_t> CompactNumbers::room() {
@@ -64,14 +62,14 @@ std::span<std::uint32_t> CompactNumbers::room() {
         const std::size_t bytes = values * sizeof(std::uint32_t);
         // Aligned to its own size, a power of two: a later chunk is exactly
         // one huge page.
+        // Not std::aligned_alloc, which the Windows C runtime lacks.
         std::unique_ptr<std::uint32_t[], FreeChunk> chunk(
-            static_cast<std::uint32_t*>(std::aligned_alloc(bytes, bytes)));
-        if (!chunk) {
-            throw std::bad_alloc();
-        }
+            static_cast<std::uint32_t*>(::operator new[](bytes, std::align_val_t(bytes))),
+            FreeChunk{bytes});
 #ifdef MADV_HUGEPAGE
         if (slot.chunk > 0) {
-            ::madvise(chunk.get(), bytes, MADV_HUGEPAGE);  // advice: failing costs only speed
+            system_calls().madvise(chunk.get(), bytes,
+                                   MADV_HUGEPAGE);  // advice: failing costs only speed
         }
 #endif
         chunks_.push_back(std::move(chunk));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "carving/system_calls.h"
+
 namespace carving {
 namespace {
 
@@ -10,7 +12,7 @@ std::string system_message(std::string_view action, std::string_view path, std::
                            const std::error_code& code) {
     std::string message;
     message.append(action).append(" '").append(path).append("'").append(where);
-    message.append(": ").append(code.message());
+    message.append(": ").append(system_reason(code.value()));
     return message;
 }
 

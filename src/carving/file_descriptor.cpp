@@ -1,8 +1,5 @@
 #include "carving/file_descriptor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -36,7 +33,7 @@ const char* accepted_name(AcceptedFiles accepted) {
 // writing (EISDIR): say what is there rather than the bare reason.
 [[noreturn]] void refuse_failed_open(std::string_view action, const std::string& path, int reason,
                                      AcceptedFiles accepted, bool follows_links) {
-    struct stat info {};
+    FileStatus info{};
     const int found = follows_links ? system_calls().stat(path.c_str(), &info)
                                     : system_calls().lstat(path.c_str(), &info);
     if (found == 0 && !is_accepted(info.st_mode, accepted)) {
@@ -45,8 +42,8 @@ const char* accepted_name(AcceptedFiles accepted) {
     throw_system_error(action, path, reason);
 }
 
-struct stat status_of(const FileDescriptor& file, std::string_view action) {
-    struct stat info {};
+FileStatus status_of(const FileDescriptor& file, std::string_view action) {
+    FileStatus info{};
     if (system_calls().fstat(file.get(), &info) != 0) {
         throw_system_error(action, file.path(), errno);
     }
@@ -108,7 +105,7 @@ FileDescriptor FileDescriptor::opened(int fd, const std::string& path, const Ope
         refuse_failed_open(steps.action, path, errno, steps.accepted, steps.follows_links);
     }
     FileDescriptor file(fd, path);
-    const struct stat info = status_of(file, steps.action);
+    const FileStatus info = status_of(file, steps.action);
     if (!is_accepted(info.st_mode, steps.accepted)) {
         refuse_type(steps.action, path, info.st_mode, steps.accepted);
     }
@@ -127,13 +124,13 @@ FileIdentity FileDescriptor::identity() const {
     if (identity_) {
         return *identity_;
     }
-    const struct stat info = status_of(*this, "Cannot get the identity of");
+    const FileStatus info = status_of(*this, "Cannot get the identity of");
     return {info.st_dev, info.st_ino};
 }
 
 std::uint64_t FileDescriptor::size() const {
     constexpr std::string_view kAction = "Cannot get the size of";
-    const struct stat info = status_of(*this, kAction);
+    const FileStatus info = status_of(*this, kAction);
     if (S_ISBLK(info.st_mode)) {
         std::uint64_t size = 0;
         if (system_calls().block_device_size(fd_, &size) != 0) {

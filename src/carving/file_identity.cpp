@@ -3,12 +3,12 @@
 
 namespace carving {
 
-FileIdentity FileIdentity::of(const struct stat& info) noexcept {
+FileIdentity FileIdentity::of(const FileStatus& info) noexcept {
     return {info.st_dev, info.st_ino};
 }
 
 std::optional<FileIdentity> FileIdentity::at(const std::string& path) {
-    struct stat info {};
+    FileStatus info{};
     if (system_calls().stat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }

@@ -1,7 +1,5 @@
 #include "carving/mapped_file.h"
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -24,7 +22,7 @@ MappedFile MappedFile::map(const FileDescriptor& file, std::uint64_t size) {
         throw MappingError("Cannot map", file.path(), errno);
     }
     // The scan reads front to back once; read-ahead pays off.
-    ::madvise(address, length, MADV_SEQUENTIAL);
+    system_calls().madvise(address, length, MADV_SEQUENTIAL);
     return MappedFile(address, length);
 }
 
@@ -57,7 +55,7 @@ MappedFile::~MappedFile() {
 
 void MappedFile::unmap() noexcept {
     if (address_ != nullptr) {
-        ::munmap(address_, size_);
+        system_calls().munmap(address_, size_);
         address_ = nullptr;
     }
 }

@@ -1,17 +1,13 @@
 #include "carving/replacing_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "carving/error.h"
 #include "carving/system_calls.h"
 #include "file_size_signal.h"
+#include "path_names.h"
 #include "temporary_name.h"
 
 namespace carving {
@@ -28,7 +24,7 @@ constexpr int kMaxLinks = 40;
 std::string without_final_links(const std::string& path) {
     std::string current = path;
     for (int links = 0;; ++links) {
-        struct stat info {};
+        FileStatus info{};
         if (system_calls().lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
             return current;
         }
@@ -42,10 +38,7 @@ std::string without_final_links(const std::string& path) {
             throw_system_error(kSave, path, errno);
         }
         target.resize(static_cast<std::size_t>(length));
-        const std::filesystem::path pointed(target);
-        current = pointed.is_absolute()
-                      ? target
-                      : (std::filesystem::path(current).parent_path() / pointed).string();
+        current = resolved_from(folder_of(current), target);
     }
 }
 
@@ -58,12 +51,12 @@ bool lacks_unnamed_files(int reason) {
 
 ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_not_replace)
     : path_(path) {
-    const std::filesystem::path target(without_final_links(path));
-    name_ = target.filename().string();
+    const std::string target = without_final_links(path);
+    name_ = name_of(target);
     if (name_.empty() || name_ == "." || name_ == "..") {
         throw_system_error(kSave, path_, EISDIR);
     }
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const std::string folder = folder_of(target);
     const int fd = system_calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) {
         throw_system_error(kCreate, path_, errno);
@@ -71,7 +64,7 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_no
     folder_ = FileDescriptor(fd, folder);
     temporary_cover_.emplace(folder_.get(), path_);
 
-    struct stat replaced {};
+    FileStatus replaced{};
     const bool replaces = system_calls().lstat(target.c_str(), &replaced) == 0;
     if (replaces && !S_ISREG(replaced.st_mode)) {
         throw Error(std::string(kSave) + " '" + path_ + "': it is " +
@@ -85,7 +78,7 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_no
     create(replaces ? &replaced : nullptr);
 }
 
-void ReplacingFile::create(const struct stat* replaced) {
+void ReplacingFile::create(const FileStatus* replaced) {
     ignore_file_size_signal();
     int fd = system_calls().openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
@@ -115,7 +108,7 @@ void ReplacingFile::create(const struct stat* replaced) {
     }
 }
 
-void ReplacingFile::keep_owner(const struct stat& replaced) const {
+void ReplacingFile::keep_owner(const FileStatus& replaced) const {
     const int fd = file_.get();
     if (system_calls().fchown(fd, replaced.st_uid, replaced.st_gid) == 0) {
         return;

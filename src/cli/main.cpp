@@ -15,6 +15,7 @@
 #include "carving/error.h"
 #include "commands.h"
 #include "option_values.h"
+#include "program_arguments.h"
 #include "standard_output.h"
 
 namespace {
@@ -184,8 +185,11 @@ void write_to_standard_error(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    command_line::ProgramArguments arguments(argc, argv);
     CLI::App app("Нарезник: finds files embedded in a larger file and cuts them out.",
                  "nareznik-cli");
+    // On Windows CLI11 would read /x as an option; here it is a path.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "nareznik-cli " NAREZNIK_VERSION);
     app.require_subcommand(1);
     app.footer(
@@ -281,7 +285,7 @@ int main(int argc, char** argv) {
     list_command->add_option("LISTFILE", shown_list, "the list file to read")->required();
 
     try {
-        app.parse(argc, argv);
+        app.parse(arguments.count(), arguments.values());
     } catch (const CLI::ParseError& failure) {
         // --help and --version end here too, successfully.
         return app.exit(failure) == 0 ? kSuccess : kBadUsage;

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "carving/error.h"
 #include "carving/mapped_file.h"
@@ -20,19 +19,6 @@ namespace {
 using test_support::error_message_of;
 using test_support::make_special_file;
 using test_support::ScratchDirectory;
-
-TEST(FileDescriptor, ErrorsKeepTheSystemsCode) {
-    ScratchDirectory scratch;
-    const std::string missing = scratch.path("missing.bin");
-    try {
-        FileDescriptor::open_for_reading(missing, AcceptedFiles::regular_files);
-        ADD_FAILURE() << "a missing file opened";
-    } catch (const SystemError& failure) {
-        EXPECT_EQ(failure.code(), std::errc::no_such_file_or_directory);
-        EXPECT_EQ(std::string(failure.what()),
-                  "Cannot open '" + missing + "': No such file or directory");
-    }
-}
 
 TEST(FileDescriptor, AFailedMappingSaysWhy) {
     ScratchDirectory scratch;

@@ -10,6 +10,7 @@
 #include "carving/list_line_limit.h"
 #include "list_file_test_support.h"
 #include "richedit_lists.h"
+#include "system_words.h"
 #include "test_files.h"
 
 namespace carving {
@@ -348,7 +349,7 @@ TEST(ListFileReader, ReportsTheFileAndTheReason) {
     ScratchDirectory scratch;
     const std::string missing = scratch.path("missing.rtf");
     EXPECT_EQ(error_message_of([&] { read_list_file(missing); }),
-              "Cannot open '" + missing + "': No such file or directory");
+              "Cannot open '" + missing + "': " + test_files::missing_file_reason());
     const std::string data = scratch.path("data.bin");
     test_files::write_file(data, "RIFF\x24\0\0\0WAVE"s);
     EXPECT_EQ(error_message_of([&] { read_list_file(data); }),
@@ -367,7 +368,8 @@ class RichEditListTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RichEditListTest, ReadsAsTheControlShowsIt) {
     const std::vector<std::string> lines = test_files::richedit_list_lines(GetParam());
-    EXPECT_EQ(lines_of(read_list_file(test_files::richedit_list(GetParam(), ".rtf"))), lines);
+    EXPECT_EQ(lines_of(read_list_file(test_files::richedit_list(GetParam(), ".rtf").string())),
+              lines);
     // Saved by this program, the same lines read back as they were.
     ScratchDirectory scratch;
     write_list_file(scratch.path("saved.rtf"), test_support::list_of(lines));

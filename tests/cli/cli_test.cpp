@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "riff_files.h"
 #include "scratch_directory.h"
+#include "system_words.h"
 #include "test_files.h"
 
 extern char** environ;
@@ -32,6 +35,19 @@ struct Outcome {
     std::string err;
 };
 
+// The program under test: the one built beside these tests, or the one
+// NAREZNIK_CLI_UNDER_TEST names (the Windows build, through wine).
+const char* cli_program() {
+    const char* named = std::getenv("NAREZNIK_CLI_UNDER_TEST");
+    return named != nullptr && *named != '\0' ? named : NAREZNIK_CLI;
+}
+
+// True when that program is a Windows build (NAREZNIK_CLI_SYSTEM=windows).
+bool windows_program() {
+    const char* system = std::getenv("NAREZNIK_CLI_SYSTEM");
+    return system != nullptr && std::string_view(system) == "windows";
+}
+
 class CliTest : public ::testing::Test {
   protected:
     void SetUp() override { write_file(dir / "data.bin", three_riffs()); }
@@ -48,7 +64,7 @@ class CliTest : public ::testing::Test {
     // The same with standard output sent to `out` (which is read back when
     // it is a file of the scratch directory).
     Outcome run_to(const std::string& out, std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), NAREZNIK_CLI);
+        arguments.insert(arguments.begin(), cli_program());
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
@@ -65,10 +81,10 @@ class CliTest : public ::testing::Test {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t child = 0;
         const int spawned =
-            posix_spawn(&child, NAREZNIK_CLI, &actions, nullptr, argv.data(), environ);
+            posix_spawn(&child, cli_program(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << NAREZNIK_CLI;
+            ADD_FAILURE() << "cannot start " << cli_program();
             return {-1, {}, {}};
         }
         int status = 0;
@@ -94,6 +110,25 @@ TEST_F(CliTest, FindPrintsEachPositionThenTheSize) {
     EXPECT_EQ(found.exit_status, 0) << found.err;
     EXPECT_EQ(found.out, kFoundLines);
     EXPECT_EQ(found.err, "");
+}
+
+// Names in any script reach the files and come back in messages as typed.
+TEST_F(CliTest, CyrillicNamesPassThroughUnchanged) {
+    fs::create_directory(dir / "Папка");
+    write_file(dir / "Папка" / "данные.bin", three_riffs());
+    const std::string folder = path("Папка");
+    const Outcome found = run({"find", folder + "/данные.bin"});
+    EXPECT_EQ(found.exit_status, 0) << found.err;
+    EXPECT_EQ(found.out, kFoundLines);
+    const Outcome cut =
+        run({"one", folder + "/данные.bin", "10", "46", "--prefix", folder + "/кусок-"});
+    EXPECT_EQ(cut.exit_status, 0) << cut.err;
+    EXPECT_EQ(cut.out, folder + "/кусок-10.wav ok!\n");
+    EXPECT_EQ(read_file(dir / "Папка" / "кусок-10.wav"), three_riffs().substr(10, 36));
+    const Outcome missing = run({"find", folder + "/нет.bin"});
+    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.err.rfind("nareznik-cli: Cannot open '" + folder + "/нет.bin': ", 0), 0u)
+        << missing.err;
 }
 
 TEST_F(CliTest, FindWithHeadingAndCorrectionAndAnEmptyFile) {
@@ -164,9 +199,9 @@ TEST_F(CliTest, FailedCommandsReportOnStandardErrorAndLeaveNoFile) {
         {{"one", path("data.bin"), "-5", "20", "--prefix", prefix()},
          "Adress 1 (-5) lies before the start of the file"},
         {{"one", missing, "0", "20", "--prefix", prefix()},
-         "Cannot open '" + missing + "': No such file or directory"},
-        {{"find", missing}, "Cannot open '" + missing + "': No such file or directory"},
-        {{"list", missing}, "Cannot open '" + missing + "': No such file or directory"},
+         "Cannot open '" + missing + "': " + test_files::missing_file_reason()},
+        {{"find", missing}, "Cannot open '" + missing + "': " + test_files::missing_file_reason()},
+        {{"list", missing}, "Cannot open '" + missing + "': " + test_files::missing_file_reason()},
         {{"all", path("data.bin"), "--list", path("one-line.txt"), "--prefix", prefix()},
          "The list file '" + path("one-line.txt") +
              "': The position list holds 1 line; a piece needs two neighbouring lines"},
@@ -581,6 +616,9 @@ TEST_F(CliTest, MaxSizeCutsALongPieceWithAWarning) {
 }
 
 TEST_F(CliTest, RecordsEscapeEveryPathByte) {
+    if (windows_program()) {
+        GTEST_SKIP() << "Windows file names hold no \", \\, tab or byte that is not UTF-8";
+    }
     write_file(dir / "list.txt", "10\n46\nzz\n");
     const std::string p = prefix() + "a\"b\\c\td\xff" + "\xc3\xa9-";
     const Outcome jsonl = run(
@@ -634,12 +672,12 @@ std::string terminal_output(const std::vector<std::string>& arguments, const cha
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::setenv("TERM", term, 1);
-        std::vector<char*> argv = {const_cast<char*>(NAREZNIK_CLI)};
+        std::vector<char*> argv = {const_cast<char*>(cli_program())};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(NAREZNIK_CLI, argv.data());
+        ::execv(cli_program(), argv.data());
         ::_exit(127);
     }
     std::string received;
@@ -656,6 +694,9 @@ std::string terminal_output(const std::vector<std::string>& arguments, const cha
 }
 
 TEST_F(CliTest, ProgressShowsOnATerminalUnlessItIsDumb) {
+    if (windows_program()) {
+        GTEST_SKIP() << "wine gives a Windows program on a Unix terminal no console to draw on";
+    }
     write_file(dir / "dense.bin", std::string(8 << 20, 'A'));
     write_file(dir / "list.txt", "0\n4\n8\n");
     const std::vector<std::string> find = {"find", path("dense.bin"), "--heading", "AAAA"};

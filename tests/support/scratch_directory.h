@@ -1,10 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,14 +16,20 @@ namespace test_files {
 // in one of these, so that no run sees another's leftovers.
 class ScratchDirectory {
   public:
-    // Under `parent`, for a test that needs a file system of its own kind.
+    // Under `parent`, for a test that needs a file system of its own kind; a
+    // random name that nothing holds yet (mkdtemp, which Windows lacks).
     explicit ScratchDirectory(
         const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
-        std::string pattern = (parent / "nareznik_test_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "cannot make a scratch directory from " << pattern;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            root_ = parent / ("nareznik_test_" + std::to_string(random() % 1000000000));
+            std::error_code failure;
+            if (std::filesystem::create_directory(root_, failure)) {
+                return;
+            }
         }
-        root_ = pattern;
+        ADD_FAILURE() << "cannot make a scratch directory in " << parent;
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;

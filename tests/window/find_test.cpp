@@ -1,5 +1,3 @@
-#include <sys/mman.h>
-
 #include <QFile>
 #include <QTest>
 #include <cerrno>

@@ -64,7 +64,9 @@ class CompactNumbers {
         std::size_t first;  // index of the run's first value
         std::int64_t base;
     };
+    // A chunk is aligned to its own size, which the release is told again.
     struct FreeChunk {
+        std::size_t alignment = 0;
         void operator()(std::uint32_t* chunk) const noexcept;
     };
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "carving/system_types.h"
 
 namespace carving {
 
@@ -23,12 +22,12 @@ enum class AcceptedFiles {
 // Which file a descriptor is: two descriptors with equal identities name the
 // same file, however its paths are spelled.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    decltype(FileStatus::st_dev) device = 0;
+    decltype(FileStatus::st_ino) inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 
     // The file a status describes.
-    static FileIdentity of(const struct stat& info) noexcept;
+    static FileIdentity of(const FileStatus& info) noexcept;
     // The file `path` names, links followed; none where nothing can be
     // looked at there (missing, no permission to search a folder).
     static std::optional<FileIdentity> at(const std::string& path);

@@ -46,8 +46,8 @@ class ReplacingFile {
 
   private:
     // `replaced`: the status of the file the new one replaces, or none.
-    void create(const struct stat* replaced);
-    void keep_owner(const struct stat& replaced) const;
+    void create(const FileStatus* replaced);
+    void keep_owner(const FileStatus& replaced) const;
     void link_unnamed();
     void remove_temporary_name() noexcept;
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "carving/system_types.h"
 
 namespace carving {
 
@@ -20,9 +19,9 @@ class SystemCalls {
     virtual int open(const char* path, int flags, mode_t mode);
     virtual int openat(int directory, const char* path, int flags, mode_t mode);
     virtual int close(int fd);
-    virtual int fstat(int fd, struct stat* info);
-    virtual int stat(const char* path, struct stat* info);
-    virtual int lstat(const char* path, struct stat* info);
+    virtual int fstat(int fd, FileStatus* info);
+    virtual int stat(const char* path, FileStatus* info);
+    virtual int lstat(const char* path, FileStatus* info);
     virtual ssize_t readlink(const char* path, char* buffer, std::size_t size);
     // fcntl(F_SETFL).
     virtual int set_status_flags(int fd, int flags);
@@ -50,7 +49,14 @@ class SystemCalls {
     // MAP_FAILED with errno set on failure.
     virtual void* mmap(void* address, std::size_t length, int protection, int flags, int fd,
                        off_t offset);
+    virtual int munmap(void* address, std::size_t length);
+    // Advice only: a failure costs speed, never a result.
+    virtual int madvise(void* address, std::size_t length, int advice);
 };
+
+// The system's reason for the failure `errnum` of the latest call that
+// failed so, in the system's words: what a message names after the file.
+std::string system_reason(int errnum);
 
 // The calls in use: the system's own unless a test replaced them.
 SystemCalls& system_calls() noexcept;

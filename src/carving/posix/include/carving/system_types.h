@@ -1,0 +1,27 @@
+#pragma once
+
+// The types and constants of the system calls, as the system has them.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace carving {
+
+// What stat() tells about a file.
+using FileStatus = struct stat;
+
+constexpr bool is_path_separator(char c) noexcept {
+    return c == '/';
+}
+// The length of the part of `path` that names where it starts: "/" or nothing.
+constexpr std::size_t path_root_length(std::string_view path) noexcept {
+    return !path.empty() && path[0] == '/' ? 1 : 0;
+}
+
+}  // namespace carving
