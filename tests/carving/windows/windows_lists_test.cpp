@@ -9,6 +9,7 @@
 #include "carving/list_file_writer.h"
 #include "carving/windows_text.h"
 #include "list_file_test_support.h"
+#include "rendered_list.h"
 #include "test_files.h"
 
 namespace carving {
@@ -17,6 +18,7 @@ namespace {
 using test_support::error_message_of;
 using test_support::list_of;
 using test_support::ScratchDirectory;
+using test_text::render_list_rtf;
 
 // A rename cannot replace a file on Windows; the save still replaces the
 // old list in one step and leaves no other file.
