@@ -124,6 +124,12 @@ QAccessibleInterface* make_result_table_accessible(const QString& class_name, QO
     return nullptr;
 }
 
+// Where a cell stands among the table's children, the header row first; 64-bit,
+// so that it is exact for any row.
+std::int64_t child_position(int row, int column, int columns) {
+    return (std::int64_t{row} + 1) * columns + column;
+}
+
 // Child indexes are int: a table too long for them shows its first rows only.
 int clamp_to_int(std::int64_t value) {
     return static_cast<int>(std::min<std::int64_t>(value, std::numeric_limits<int>::max()));
@@ -141,7 +147,7 @@ void install_result_table_accessibility() {
 
 int result_table_child_index(const ResultTableView& view, int row, int column) {
     const int columns = view.model() != nullptr ? view.model()->columnCount() : 0;
-    const std::int64_t index = (std::int64_t{row} + 1) * columns + column;
+    const std::int64_t index = child_position(row, column, columns);
     return index > std::numeric_limits<int>::max() ? -1 : static_cast<int>(index);
 }
 
@@ -205,8 +211,7 @@ QAccessibleInterface* ResultTableAccessible::childAt(int x, int y) const {
     if (!view()->viewport()->rect().contains(in_viewport)) {
         return nullptr;
     }
-    return cell(view()->firstVisibleRow() + in_viewport.y() / view()->rowHeight(),
-                header.logicalIndexAt(in_viewport.x()));
+    return cell(view()->rowAt(in_viewport.y()), header.logicalIndexAt(in_viewport.x()));
 }
 
 QAccessibleInterface* ResultTableAccessible::focusChild() const {
@@ -224,7 +229,7 @@ QAccessibleInterface* ResultTableAccessible::cell(int row, int column) const {
     if (row < kHeaderRow || row >= rowCount() || column < 0 || column >= columnCount()) {
         return nullptr;
     }
-    const std::int64_t key = (std::int64_t{row} + 1) * columnCount() + column;
+    const std::int64_t key = child_position(row, column, columnCount());
     if (const auto kept = cells_.constFind(key); kept != cells_.cend()) {
         return QAccessible::accessibleInterface(*kept);
     }

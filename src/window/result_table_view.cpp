@@ -63,6 +63,10 @@ int ResultTableView::visibleRowCount() const {
     return std::max(1, viewport()->height() / rowHeight());
 }
 
+int ResultTableView::rowAt(int y) const {
+    return firstVisibleRow() + y / rowHeight();
+}
+
 int ResultTableView::firstVisibleRow() const {
     return verticalScrollBar()->value();
 }
@@ -154,7 +158,7 @@ bool ResultTableView::viewportEvent(QEvent* event) {
         return QAbstractScrollArea::viewportEvent(event);
     }
     const auto* help = static_cast<QHelpEvent*>(event);
-    const int row = firstVisibleRow() + help->pos().y() / rowHeight();
+    const int row = rowAt(help->pos().y());
     const int column = header_->logicalIndexAt(help->pos().x());
     // Only a text cut short needs its whole text shown.
     if (row < model_->rowCount() && column >= 0) {
@@ -239,7 +243,7 @@ void ResultTableView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ResultTableView::mousePressEvent(QMouseEvent* event) {
-    const int row = firstVisibleRow() + static_cast<int>(event->position().y()) / rowHeight();
+    const int row = rowAt(static_cast<int>(event->position().y()));
     if (model_ != nullptr && row < model_->rowCount()) {
         setCurrentRow(row);
     }

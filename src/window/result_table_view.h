@@ -27,6 +27,8 @@ class ResultTableView final : public QAbstractScrollArea {
     int firstVisibleRow() const;
     int visibleRowCount() const;
     int rowHeight() const;
+    // The row painted at height y of the viewport; it may be past the last.
+    int rowAt(int y) const;
 
     // Where a cell is painted, in viewport coordinates; it may lie outside
     // the viewport when the row is scrolled out of sight.
