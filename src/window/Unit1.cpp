@@ -4,32 +4,23 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStatusBar>
 #include <QTimer>
-#include <algorithm>
 #include <exception>
-#include <limits>
 #include <variant>
 
 #include "carving/error.h"
 #include "carving/heading.h"
-#include "carving/initial_prefix.h"
 #include "carving/integer_text.h"
 #include "carving/list_file_reader.h"
 #include "carving/list_file_writer.h"
 #include "carving/piece_cut.h"
 #include "carving/signature_search.h"
-#include "push_button.h"
 #include "result_table_model.h"
-#include "result_table_view.h"
 #include "running_batch.h"
 #include "user_dialogs.h"
 #include "window_search.h"
@@ -38,7 +29,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Нарезник v0.2");
 const QString kAboutText = QStringLiteral("Нарезник v0.2 (c) 2026 the Нарезник developers");
 const QString kNoticeCaption = QStringLiteral("Message");
 const QString kNoDataFile = QStringLiteral("Файл не открыт!");
@@ -47,25 +37,8 @@ const QString kShortHeading = QStringLiteral("Заголовок должен с
 const QString kHeadingOutsideCodePage =
     QStringLiteral("Заголовок можно набрать только буквами кодовой страницы Windows-1251!");
 
-const QString kInitialPrefix =
-    QString::fromUtf8(carving::kInitialPrefix.data(), carving::kInitialPrefix.size());
-
-// The client area under the menu, in which every control has its fixed place.
-constexpr int kClientWidth = 482;
-constexpr int kClientHeight = 229;
-
 std::string to_path(const QString& file_name) {
     return QFile::encodeName(file_name).toStdString();
-}
-
-QFont window_font() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
 }
 
 const QString& notice_for(carving::HeadingProblem problem) {
@@ -73,16 +46,6 @@ const QString& notice_for(carving::HeadingProblem problem) {
 }
 
 }  // namespace
-
-bool FileDialog::execute() {
-    auto chosen = kind_ == Kind::Open ? dialogs_.open_file(owner_, file_name_)
-                                      : dialogs_.save_file(owner_, file_name_);
-    if (!chosen) {
-        return false;
-    }
-    file_name_ = *chosen;
-    return true;
-}
 
 TForm1::TForm1(UserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent),
@@ -102,115 +65,6 @@ TForm1::~TForm1() {
     // before ~QWidget deletes the children: delete those first.
     delete centralWidget();
     delete model_;
-}
-
-void TForm1::build_layout() {
-    setWindowTitle(kCaption);
-    setObjectName(QStringLiteral("Form1"));
-    setFont(window_font());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setBackgroundRole(QPalette::Button);
-
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    About1 = MainMenu1->addAction(QStringLiteral("About"));
-    About1->setObjectName(QStringLiteral("About1"));
-    setMenuBar(MainMenu1);
-
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(kClientWidth, kClientHeight);
-    setCentralWidget(client);
-
-    const auto place = [client](QWidget* widget, const char* name, const QString& accessible,
-                                int left, int top, int width, int height) {
-        widget->setParent(client);
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setAccessibleName(accessible);
-        widget->setGeometry(left, top, width, height);
-    };
-    // Labels grow to fit their text, so that a substitute font a little
-    // wider than MS Sans Serif never clips them.
-    const auto label = [&](const char* name, const QString& text, int left, int top, int width,
-                           int height) {
-        auto* widget = new QLabel(text);
-        place(widget, name, text, left, top, width, height);
-        const QSize fit = widget->sizeHint();
-        widget->resize(std::max(width, fit.width()), std::max(height, fit.height()));
-        return widget;
-    };
-    const auto edit = [&](const char* name, const QString& accessible, const QString& text,
-                          int left, int top, int width) {
-        auto* widget = new QLineEdit(text);
-        place(widget, name, accessible, left, top, width, 21);
-        return widget;
-    };
-    const auto button = [&](const char* name, const QString& text, int left, int top, int width) {
-        auto* widget = new PushButton(text);
-        place(widget, name, text, left, top, width, 25);
-        return widget;
-    };
-    const auto bevel = [&](const char* name, int left, int top, int width, int height) {
-        auto* widget = new QFrame;
-        widget->setFrameStyle(QFrame::Box | QFrame::Sunken);
-        place(widget, name, QString(), left, top, width, height);
-        widget->lower();
-        return widget;
-    };
-
-    ListView1 = new ResultTableView;
-    place(ListView1, "ListView1", QStringLiteral("Results"), 0, 0, 250, 201);
-    ListView1->setModel(model_);
-    ListView1->header()->resizeSection(0, 50);
-    ListView1->header()->resizeSection(1, 100);
-
-    Bevel1 = bevel("Bevel1", 256, 0, 89, 201);
-    Label2 = label("Label2", QStringLiteral("Heading:"), 264, 0, 43, 13);
-    Edit1 = edit("Edit1", QStringLiteral("Heading:"), QStringLiteral("WAVE"), 264, 16, 73);
-    Label1 = label("Label1", QStringLiteral("Correction:"), 264, 48, 51, 13);
-    Edit2 = edit("Edit2", QStringLiteral("Correction:"), QStringLiteral("-8"), 264, 64, 73);
-    Button2 = button("Button2", QStringLiteral("Find"), 264, 104, 75);
-    Button4 = button("Button4", QStringLiteral("SaveList"), 264, 136, 75);
-    Button5 = button("Button5", QStringLiteral("LoadList"), 264, 168, 75);
-
-    Bevel2 = bevel("Bevel2", 345, 0, 137, 201);
-    Label3 = label("Label3", QStringLiteral("Adress 1:"), 352, 0, 44, 13);
-    Edit3 = edit("Edit3", QStringLiteral("Adress 1:"), QString(), 352, 16, 89);
-    Label4 = label("Label4", QStringLiteral("Adress 2:"), 352, 48, 44, 13);
-    Edit4 = edit("Edit4", QStringLiteral("Adress 2:"), QString(), 352, 64, 89);
-    Label5 = label("Label5", QStringLiteral("Extract as:"), 352, 96, 50, 13);
-    Edit5 = edit("Edit5", QStringLiteral("Extract as:"), kInitialPrefix, 352, 112, 121);
-    Edit6 = edit("Edit6", QStringLiteral("Extension"), QStringLiteral(".wav"), 352, 136, 57);
-    Button1 = button("Button1", QStringLiteral("One"), 352, 168, 57);
-    Button3 = button("Button3", QStringLiteral("All"), 416, 168, 57);
-
-    place(ProgressBar1, "ProgressBar1", QStringLiteral("Progress"), 0, 201, 482, 9);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-
-    StatusBar1 = new QStatusBar;
-    StatusBar1->setSizeGripEnabled(false);
-    place(StatusBar1, "StatusBar1", QStringLiteral("Status"), 0, 210, 482, 19);
-    status_panel_ = new QLabel;
-    status_panel_->setObjectName(QStringLiteral("StatusPanel"));
-    StatusBar1->addWidget(status_panel_, 1);
-
-    // The fixed tab order, which keyboard users learn; the hidden list store
-    // and the progress bar take no focus.
-    const QWidget* chain[] = {Button2, ListView1, Edit1,   Edit2, Button1, Edit3,
-                              Edit4,   Button3,   Button4, Edit5, Button5, Edit6};
-    for (std::size_t i = 1; i < std::size(chain); ++i) {
-        setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
-    }
-    Button2->setFocus();
-
-    move(191, 107);
-    adjustSize();
-    designed_size_ = size();
-    setFixedSize(designed_size_);
 }
 
 void TForm1::bind_commands() {

@@ -6,6 +6,7 @@
 
 #include "carving/position_list.h"
 #include "carving/signature_scan.h"
+#include "file_dialog.h"
 #include "progress_range.h"
 #include "result_rows.h"
 
@@ -21,27 +22,6 @@ class ResultTableModel;
 class ResultTableView;
 class RunningBatch;
 class UserDialogs;
-
-// An open-file or save-file dialog together with the file name it holds
-// between runs. OpenDialog1's file name is the current data file.
-class FileDialog {
-  public:
-    enum class Kind { Open, Save };
-
-    FileDialog(Kind kind, UserDialogs& dialogs, QWidget* owner) noexcept
-        : kind_(kind), dialogs_(dialogs), owner_(owner) {}
-
-    // Runs the dialog; a confirmed choice becomes the file name. True when confirmed.
-    bool execute();
-    const QString& file_name() const noexcept { return file_name_; }
-    void clear_file_name() noexcept { file_name_.clear(); }
-
-  private:
-    Kind kind_;
-    UserDialogs& dialogs_;
-    QWidget* owner_;
-    QString file_name_;
-};
 
 // The one window: its fixed layout, the shared state, and every command.
 class TForm1 final : public QMainWindow {
