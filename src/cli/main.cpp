@@ -9,7 +9,9 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "carving/carve_kind.h"
 #include "carving/error.h"
@@ -182,12 +184,125 @@ void write_to_standard_error(const std::string& text) {
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
-}  // namespace
+// A command as CLI11 reads it, and what runs it once the command line is read.
+// The command's options live as long as `run`, which CLI11 writes them into.
+struct Command {
+    CLI::App* app;
+    std::function<void()> run;
+};
 
-int main(int argc, char** argv) {
-    command_line::ProgramArguments arguments(argc, argv);
-    CLI::App app("Нарезник: finds files embedded in a larger file and cuts them out.",
-                 "nareznik-cli");
+Command add_find(CLI::App& app) {
+    auto find = std::make_shared<command_line::FindOptions>();
+    CLI::App* command = add_data_file_command(
+        app, "find",
+        "Print the position list a Find adds, as it is found: correction + offset for each "
+        "occurrence of the heading, then the file's size.",
+        find->data_file, "the data file to search (a regular file or a block device)");
+    command->add_option("--heading")
+        ->description("its first four characters, in Windows-1251, are the signature")
+        ->check(read_into(find->signature, command_line::read_heading))
+        ->default_val("WAVE");
+    command->add_option("--correction")
+        ->description("added to every offset found")
+        ->check(read_into(find->correction, command_line::read_integer))
+        ->default_val("-8");
+    command->add_option("--list", find->list_file,
+                        "also write the lines to this list file (RTF), replacing it only "
+                        "when the search is complete; never the data file itself");
+    add_kind_option(*command, find->kinds)
+        ->description(std::string(kKindHelp) + "; replaces --heading and --correction");
+    add_format_option(*command, find->format,
+                      "lines: the list lines; tsv: kind, offset, position; jsonl: objects "
+                      "{\"kind\",\"offset\",\"position\"}, kind \"found\" for an occurrence and "
+                      "\"size\" for the last line");
+    command->footer(
+        std::string("A data file that cannot be opened is an error naming it (exit 1); the "
+                    "window's Find ends silently instead.\n") +
+        kRecordsAndProgress);
+    return {command, [find] {
+                find->kinds.empty() ? command_line::run_find(*find)
+                                    : command_line::run_find_kinds(*find);
+            }};
+}
+
+Command add_one(CLI::App& app) {
+    struct OneArguments {
+        command_line::CutOptions cut;
+        std::string start_text;
+        std::string end_text;
+    };
+    auto one = std::make_shared<OneArguments>();
+    CLI::App* command = add_data_file_command(
+        app, "one", "Cut the bytes from Adress 1 up to, not including, Adress 2 into one piece.",
+        one->cut.data_file, "the data file to cut");
+    command->add_option("A1", one->start_text, "Adress 1, the first byte; it names the piece")
+        ->required();
+    command->add_option("A2", one->end_text, "Adress 2, the byte after the last")->required();
+    add_cut_options(*command, one->cut);
+    return {command, [one] { command_line::run_one(one->cut, one->start_text, one->end_text); }};
+}
+
+Command add_all(CLI::App& app) {
+    auto all = std::make_shared<command_line::AllOptions>();
+    CLI::App* command = add_data_file_command(
+        app, "all",
+        "Cut one piece from each line of a list file up to the next line; the first failing "
+        "piece ends the batch, and the pieces before it stay.",
+        all->cut.data_file, "the data file to cut");
+    command
+        ->add_option("--list", all->list_file,
+                     "the list file of positions; no piece may replace it")
+        ->required();
+    add_cut_options(*command, all->cut);
+    command->add_option("--end")
+        ->description(
+            "next: a piece ends at the next line, as the window cuts; riff: a piece "
+            "that starts with a RIFF, RIFX, RF64 or BW64 header ends where the header "
+            "says, even past the next line (the next line still gets its piece), and "
+            "at the data file's end when the header says more (a warning); any other "
+            "piece ends at the next line, with a warning")
+        ->type_name("next|riff")
+        ->check(read_into(all->end, command_line::read_piece_end))
+        ->default_val("next");
+    command->add_option("--max-size")
+        ->description("a piece longer than this many bytes is cut at it, with a warning")
+        ->type_name("N")
+        ->check(read_into(all->max_size, command_line::read_size));
+    command->add_flag("--dry-run", all->dry_run,
+                      "print what would be cut (path, start, end, length, why it ends "
+                      "there) and write nothing; only the addresses are checked");
+    add_format_option(*command, all->format,
+                      "lines: '<path> ok!' (with --dry-run '<path> [start, end) N bytes, end: "
+                      "<reason>'); tsv and jsonl: path, start, end, length, end_reason (next, "
+                      "riff, file-end, max-size), result ('ok!', 'dry-run', or 'error' and the "
+                      "error; in tsv the error's text stands in the result)");
+    command->footer(
+        std::string("A piece that comes out shorter than its range (the data file ends first) "
+                    "is still 'ok!', with a warning on standard error.\n") +
+        kRecordsAndProgress);
+    return {command, [all] { command_line::run_all(*all); }};
+}
+
+Command add_carve(CLI::App& app) {
+    auto carve = std::make_shared<command_line::CarveOptions>();
+    CLI::App* command = add_carve_command(app, *carve);
+    return {command, [carve] {
+                if (carve->kinds.empty()) {
+                    carve->kinds.push_back(carving::default_kind());
+                }
+                command_line::run_carve(*carve);
+            }};
+}
+
+Command add_list(CLI::App& app) {
+    auto list_file = std::make_shared<std::string>();
+    CLI::App* command =
+        app.add_subcommand("list", "Print the lines of a list file (RTF or plain text).");
+    command->add_option("LISTFILE", *list_file, "the list file to read")->required();
+    return {command, [list_file] { command_line::run_list(*list_file); }};
+}
+
+void describe(CLI::App& app) {
     // On Windows CLI11 would read /x as an option; here it is a path.
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", "nareznik-cli " NAREZNIK_VERSION);
@@ -199,113 +314,16 @@ int main(int argc, char** argv) {
         "overwritten.\n"
         "Exit status: 0 on success, 1 when a command fails, 2 on bad usage (an error naming the "
         "option and its text; nothing is written).");
+}
 
-    command_line::FindOptions find;
-    CLI::App* find_command = add_data_file_command(
-        app, "find",
-        "Print the position list a Find adds, as it is found: correction + offset for each "
-        "occurrence of the heading, then the file's size.",
-        find.data_file, "the data file to search (a regular file or a block device)");
-    find_command->add_option("--heading")
-        ->description("its first four characters, in Windows-1251, are the signature")
-        ->check(read_into(find.signature, command_line::read_heading))
-        ->default_val("WAVE");
-    find_command->add_option("--correction")
-        ->description("added to every offset found")
-        ->check(read_into(find.correction, command_line::read_integer))
-        ->default_val("-8");
-    find_command->add_option("--list", find.list_file,
-                             "also write the lines to this list file (RTF), replacing it only "
-                             "when the search is complete; never the data file itself");
-    add_kind_option(*find_command, find.kinds)
-        ->description(std::string(kKindHelp) + "; replaces --heading and --correction");
-    add_format_option(*find_command, find.format,
-                      "lines: the list lines; tsv: kind, offset, position; jsonl: objects "
-                      "{\"kind\",\"offset\",\"position\"}, kind \"found\" for an occurrence and "
-                      "\"size\" for the last line");
-    find_command->footer(
-        std::string("A data file that cannot be opened is an error naming it (exit 1); the "
-                    "window's Find ends silently instead.\n") +
-        kRecordsAndProgress);
-
-    command_line::CutOptions one;
-    std::string start_text;
-    std::string end_text;
-    CLI::App* one_command = add_data_file_command(
-        app, "one", "Cut the bytes from Adress 1 up to, not including, Adress 2 into one piece.",
-        one.data_file, "the data file to cut");
-    one_command->add_option("A1", start_text, "Adress 1, the first byte; it names the piece")
-        ->required();
-    one_command->add_option("A2", end_text, "Adress 2, the byte after the last")->required();
-    add_cut_options(*one_command, one);
-
-    command_line::AllOptions all;
-    CLI::App* all_command = add_data_file_command(
-        app, "all",
-        "Cut one piece from each line of a list file up to the next line; the first failing "
-        "piece ends the batch, and the pieces before it stay.",
-        all.cut.data_file, "the data file to cut");
-    all_command
-        ->add_option("--list", all.list_file, "the list file of positions; no piece may replace it")
-        ->required();
-    add_cut_options(*all_command, all.cut);
-    all_command->add_option("--end")
-        ->description(
-            "next: a piece ends at the next line, as the window cuts; riff: a piece "
-            "that starts with a RIFF, RIFX, RF64 or BW64 header ends where the header "
-            "says, even past the next line (the next line still gets its piece), and "
-            "at the data file's end when the header says more (a warning); any other "
-            "piece ends at the next line, with a warning")
-        ->type_name("next|riff")
-        ->check(read_into(all.end, command_line::read_piece_end))
-        ->default_val("next");
-    all_command->add_option("--max-size")
-        ->description("a piece longer than this many bytes is cut at it, with a warning")
-        ->type_name("N")
-        ->check(read_into(all.max_size, command_line::read_size));
-    all_command->add_flag("--dry-run", all.dry_run,
-                          "print what would be cut (path, start, end, length, why it ends "
-                          "there) and write nothing; only the addresses are checked");
-    add_format_option(*all_command, all.format,
-                      "lines: '<path> ok!' (with --dry-run '<path> [start, end) N bytes, end: "
-                      "<reason>'); tsv and jsonl: path, start, end, length, end_reason (next, "
-                      "riff, file-end, max-size), result ('ok!', 'dry-run', or 'error' and the "
-                      "error; in tsv the error's text stands in the result)");
-    all_command->footer(
-        std::string("A piece that comes out shorter than its range (the data file ends first) "
-                    "is still 'ok!', with a warning on standard error.\n") +
-        kRecordsAndProgress);
-
-    command_line::CarveOptions carve;
-    CLI::App* carve_command = add_carve_command(app, carve);
-
-    std::string shown_list;
-    CLI::App* list_command =
-        app.add_subcommand("list", "Print the lines of a list file (RTF or plain text).");
-    list_command->add_option("LISTFILE", shown_list, "the list file to read")->required();
-
-    try {
-        app.parse(arguments.count(), arguments.values());
-    } catch (const CLI::ParseError& failure) {
-        // --help and --version end here too, successfully.
-        return app.exit(failure) == 0 ? kSuccess : kBadUsage;
-    }
-
+// Runs the command the line named; a failure is reported on standard error.
+int run_chosen(const std::vector<Command>& commands) {
     command_line::StandardOutput& out = command_line::StandardOutput::get();
     try {
-        if (*find_command) {
-            find.kinds.empty() ? command_line::run_find(find) : command_line::run_find_kinds(find);
-        } else if (*carve_command) {
-            if (carve.kinds.empty()) {
-                carve.kinds.push_back(carving::default_kind());
+        for (const Command& command : commands) {
+            if (*command.app) {
+                command.run();
             }
-            command_line::run_carve(carve);
-        } else if (*one_command) {
-            command_line::run_one(one, start_text, end_text);
-        } else if (*all_command) {
-            command_line::run_all(all);
-        } else if (*list_command) {
-            command_line::run_list(shown_list);
         }
         out.flush();
         return kSuccess;
@@ -319,4 +337,22 @@ int main(int argc, char** argv) {
         write_to_standard_error(std::string("nareznik-cli: ") + failure.what() + "\n");
         return kFailedCommand;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    command_line::ProgramArguments arguments(argc, argv);
+    CLI::App app("Нарезник: finds files embedded in a larger file and cuts them out.",
+                 "nareznik-cli");
+    describe(app);
+    const std::vector<Command> commands{add_find(app), add_one(app), add_all(app), add_carve(app),
+                                        add_list(app)};
+    try {
+        app.parse(arguments.count(), arguments.values());
+    } catch (const CLI::ParseError& failure) {
+        // --help and --version end here too, successfully.
+        return app.exit(failure) == 0 ? kSuccess : kBadUsage;
+    }
+    return run_chosen(commands);
 }
