@@ -115,6 +115,21 @@ std::int64_t CompactNumbers::operator[](std::size_t index) const noexcept {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(run.base) + offset);
 }
 
+void CompactNumbers::Reader::move_on() noexcept {
+    if (at_ == chunk_end_) {
+        const Slot slot = slot_of(index_);
+        const std::size_t capacity = slot.chunk == 0 ? kFirstChunkSize : kChunkSize;
+        at_ = numbers_.chunks_[slot.chunk].get() + slot.index;
+        chunk_end_ = at_ + (capacity - slot.index);
+    }
+    if (index_ == next_run_first_) {
+        base_ = numbers_.runs_[run_].base;
+        ++run_;
+        next_run_first_ = run_ < numbers_.runs_.size() ? numbers_.runs_[run_].first
+                                                       : std::numeric_limits<std::size_t>::max();
+    }
+}
+
 void CompactNumbers::clear() noexcept {
     chunks_.clear();
     runs_.clear();

@@ -5,11 +5,6 @@
 #include "carving/integer_text.h"
 
 namespace carving {
-namespace {
-
-constexpr std::size_t kBitsPerWord = 64;
-
-}  // namespace
 
 std::string PositionList::line(std::size_t index) const {
     const std::size_t text_lines = text_lines_before(index);

@@ -27,7 +27,7 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 // The most one character takes: a surrogate pair, twice "\u-NNNNN\'hh".
 constexpr std::size_t kCharacterRoom = 32;
 // A number and the paragraph's end: "-9223372036854775808\par\r\n".
-constexpr std::size_t kNumberRoom = 20 + kParagraphEnd.size();
+constexpr std::size_t kNumberRoom = NearbyDecimals::kLongest + kParagraphEnd.size();
 
 // Printable ASCII that stands for itself in RTF.
 bool is_plain(char c) {
@@ -104,7 +104,7 @@ void RtfListEncoder::line(std::string_view text) {
 
 void RtfListEncoder::number(std::int64_t value) {
     char* out = room(kNumberRoom);
-    out = std::to_chars(out, out + 20, value).ptr;
+    out = decimals_.put(out, value);
     std::memcpy(out, kParagraphEnd.data(), kParagraphEnd.size());
     used_ = static_cast<std::size_t>(out + kParagraphEnd.size() - block_.get());
 }

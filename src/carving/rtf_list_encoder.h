@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "carving/nearby_decimals.h"
+
 namespace carving {
 
 // Renders a list as RTF into one large block, handing the block to `sink`
@@ -33,6 +35,7 @@ class RtfListEncoder {
     Sink sink_;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
+    NearbyDecimals decimals_;  // neighbouring positions share their leading digits
 };
 
 }  // namespace carving

@@ -7,10 +7,10 @@
 #include "carving/error.h"
 #include "carving/file_descriptor.h"
 #include "carving/list_file_writer.h"
+#include "carving/nearby_decimals.h"
 #include "carving/position_list.h"
 #include "carving/signature_search.h"
 #include "commands.h"
-#include "nearby_decimals.h"
 #include "record_format.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
@@ -20,7 +20,7 @@ namespace {
 
 // {"kind":"found","offset":N,"position":N} and a line break, with room for
 // the fixed-size copy of the last number.
-constexpr std::size_t kLongestRecord = 40 + 2 * NearbyDecimals::kLongest;
+constexpr std::size_t kLongestRecord = 40 + 2 * carving::NearbyDecimals::kLongest;
 
 char* put(char* at, std::string_view text) {
     return text.copy(at, text.size()) + at;
@@ -28,8 +28,8 @@ char* put(char* at, std::string_view text) {
 
 // The numbers of the records, each column ascending in a search.
 struct RecordNumbers {
-    NearbyDecimals offsets;
-    NearbyDecimals positions;
+    carving::NearbyDecimals offsets;
+    carving::NearbyDecimals positions;
 };
 
 // One record per list line, as the line is found, at most kLongestRecord

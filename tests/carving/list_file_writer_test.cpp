@@ -96,8 +96,14 @@ TEST(ListFileWriter, StreamsTheSameDocumentLineByLine) {
                 list.append_number(position);
             }
         }
-        writer.append_number(std::numeric_limits<std::int64_t>::min());
-        list.append_number(std::numeric_limits<std::int64_t>::min());
+        // Numbers whose leading digits change back and forth, and the extremes.
+        for (const std::int64_t position :
+             {std::int64_t{9999}, std::int64_t{10000}, std::int64_t{9999}, std::int64_t{100000},
+              std::int64_t{0}, std::numeric_limits<std::int64_t>::max(),
+              std::numeric_limits<std::int64_t>::min()}) {
+            writer.append_number(position);
+            list.append_number(position);
+        }
         writer.commit();
     }
     EXPECT_EQ(test_files::read_file(path), render_list_rtf(list));

@@ -167,9 +167,16 @@ TEST_P(BatchAppend, HoldsEveryValueExactly) {
         list.append("x");
         ASSERT_EQ(numbers.size(), values.size());
         ASSERT_EQ(list.count(), values.size() + 1);
+        CompactNumbers::Reader reader(numbers);
         for (std::size_t i = 0; i < values.size(); ++i) {
             ASSERT_EQ(numbers[i], values[i]) << "batch " << batch << ", index " << i;
+            ASSERT_EQ(reader.next(), values[i])
+                << "read in order, batch " << batch << ", index " << i;
         }
+        std::vector<std::int64_t> walked;
+        list.for_each_line([&](std::int64_t value) { walked.push_back(value); },
+                           [&](std::string_view text) { EXPECT_EQ(text, "x"); });
+        EXPECT_EQ(walked, values);
         EXPECT_EQ(list.line(0), render_decimal(values.front()));
         EXPECT_EQ(list.line(values.size() - 1), render_decimal(values.back()));
         EXPECT_EQ(list.line(values.size()), "x");

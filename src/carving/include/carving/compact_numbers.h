@@ -39,6 +39,34 @@ class CompactNumbers {
     std::int64_t operator[](std::size_t index) const noexcept;
     void clear() noexcept;
 
+    // Reads the values in order from the first, a chunk at a time, without
+    // looking each one up as operator[] does. The sequence must not change
+    // while it is read.
+    class Reader {
+      public:
+        explicit Reader(const CompactNumbers& numbers) noexcept : numbers_(numbers) {}
+        // The next value; there must be one.
+        std::int64_t next() noexcept {
+            if (at_ == chunk_end_ || index_ == next_run_first_) {
+                move_on();
+            }
+            ++index_;
+            return static_cast<std::int64_t>(static_cast<std::uint64_t>(base_) + *at_++);
+        }
+
+      private:
+        // Into the next chunk or run, whichever index_ has reached.
+        void move_on() noexcept;
+
+        const CompactNumbers& numbers_;
+        std::size_t index_ = 0;
+        const std::uint32_t* at_ = nullptr;
+        const std::uint32_t* chunk_end_ = nullptr;
+        std::size_t run_ = 0;  // the run after the one being read
+        std::size_t next_run_first_ = 0;
+        std::int64_t base_ = 0;
+    };
+
   private:
     // The first chunk is small, so that a short sequence costs little. The
     // later ones hold 2 MiB each, aligned for the system to back them with

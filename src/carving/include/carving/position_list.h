@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,17 +38,22 @@ class PositionList {
     // that formats numbers itself walks millions of lines at memory speed.
     template <typename OnNumber, typename OnText>
     void for_each_line(OnNumber&& on_number, OnText&& on_text) const {
-        std::size_t numbers = 0;
-        std::size_t texts = 0;
+        CompactNumbers::Reader numbers(numbers_);
+        CompactNumbers::Reader text_ends(text_ends_);
         std::size_t begin = 0;
-        for (std::size_t i = 0; i < count_; ++i) {
+        // Past the last text line's word of text_bits_, every line is a number.
+        const std::size_t mixed = std::min(count_, text_bits_.size() * kBitsPerWord);
+        for (std::size_t i = 0; i < mixed; ++i) {
             if (is_text_line(i)) {
-                const auto end = static_cast<std::size_t>(text_ends_[texts++]);
+                const auto end = static_cast<std::size_t>(text_ends.next());
                 on_text(std::string_view(text_).substr(begin, end - begin));
                 begin = end;
             } else {
-                on_number(numbers_[numbers++]);
+                on_number(numbers.next());
             }
+        }
+        for (std::size_t i = mixed; i < count_; ++i) {
+            on_number(numbers.next());
         }
     }
 
@@ -63,6 +69,7 @@ class PositionList {
     // One bit a line, set for a text line, as far as the last text line; and
     // for every block of kWordsPerBlock words, the text lines before it.
     static constexpr std::size_t kWordsPerBlock = 8;
+    static constexpr std::size_t kBitsPerWord = 64;
     std::vector<std::uint64_t> text_bits_;
     std::vector<std::size_t> text_lines_before_block_;
 };

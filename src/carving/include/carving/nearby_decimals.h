@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace command_line {
+namespace carving {
 
 // Writes numbers as decimal text, as render_decimal gives them, fast where
 // one number shares all but its last four digits with the number before, as
@@ -61,4 +61,4 @@ class NearbyDecimals {
 inline constexpr NearbyDecimals::LowDigits NearbyDecimals::kLowDigits =
     NearbyDecimals::low_digits();
 
-}  // namespace command_line
+}  // namespace carving

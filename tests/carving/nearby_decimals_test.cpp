@@ -1,4 +1,4 @@
-#include "nearby_decimals.h"
+#include "carving/nearby_decimals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "carving/integer_text.h"
 
-namespace command_line {
+namespace carving {
 namespace {
 
 // Each number as render_decimal gives it, whichever number came before:
@@ -38,4 +38,4 @@ TEST(NearbyDecimals, WritesWhatRenderDecimalWrites) {
 }
 
 }  // namespace
-}  // namespace command_line
+}  // namespace carving
