@@ -25,9 +25,11 @@
 #include "bench_data_file.h"
 #include "carving/integer_text.h"
 #include "carving/piece_cut.h"
+#include "carving/piece_range.h"
 #include "carving/position_list.h"
 #include "carving/system_calls.h"
 #include "faulty_system_calls.h"
+#include "core_all.h"
 
 namespace {
 
@@ -146,16 +148,17 @@ void BM_One(benchmark::State& state, bool kernel_copy) {
         replaced.emplace(no_kernel_copy);
     }
     const BenchFiles& files = BenchFiles::get();
-    const carving::PieceRequest request{
-        .data_file = files.data_file(),
-        .start_text = carving::render_decimal(kOneStart),
-        .end_text = carving::render_decimal(kOneStart + state.range(0)),
-        .prefix = files.prefix(),
-        .extension = ".wav",
+    const carving::PieceTarget target{.prefix = files.prefix(), .extension = ".wav"};
+    const auto one = [&] {
+        const carving::PieceRange range =
+            carving::read_piece_range(carving::render_decimal(kOneStart),
+                                      carving::render_decimal(kOneStart + state.range(0)));
+        const carving::FileDescriptor data = carving::open_data_file(files.data_file());
+        return carving::cut_piece(data, range, target).bytes_copied;
     };
-    carving::cut_piece(request);
+    one();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(carving::cut_piece(request).bytes_copied);
+        benchmark::DoNotOptimize(one());
     }
     count_bytes(state, state.range(0));
 }
@@ -198,19 +201,8 @@ void BM_All(benchmark::State& state) {
     for (const std::int64_t line : positions()) {
         list.append_number(line);
     }
-    // All fills in both addresses for each piece.
-    const carving::PieceRequest request{
-        .data_file = files.data_file(),
-        .start_text = {},
-        .end_text = {},
-        .prefix = files.prefix(),
-        .extension = ".wav",
-    };
-    const auto all = [&] {
-        carving::cut_along_list(list, request, [](std::size_t, const std::string& path) {
-            benchmark::DoNotOptimize(path.data());
-        });
-    };
+    const carving::PieceTarget target{.prefix = files.prefix(), .extension = ".wav"};
+    const auto all = [&] { core_all(list, files.data_file(), target); };
     all();
     for (auto _ : state) {
         all();

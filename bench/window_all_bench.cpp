@@ -1,4 +1,4 @@
-// The window's All beside the core's cut_along_list, both cutting the same
+// The window's All beside the core's loop (core_all), both cutting the same
 // list of the same data file into the same piece files in one run, so that
 // the figure to read is the ratio of their times: what the window adds to
 // each piece (the address fields, One's status text painted, the progress
@@ -26,6 +26,7 @@
 #include "bench_data_file.h"
 #include "carving/piece_cut.h"
 #include "carving/position_list.h"
+#include "core_all.h"
 #include "user_dialogs.h"
 
 namespace {
@@ -77,20 +78,10 @@ void time_each(benchmark::State& state, Cut&& cut) {
     }
 }
 
-void BM_CutAlongList(benchmark::State& state) {
+void BM_CoreAll(benchmark::State& state) {
     const carving::PositionList list = list_of(state.range(0), state.range(1));
-    const carving::PieceRequest request{
-        .data_file = data_file().path(),
-        .start_text = {},
-        .end_text = {},
-        .prefix = piece_prefix(),
-        .extension = ".wav",
-    };
-    time_each(state, [&] {
-        carving::cut_along_list(list, request, [](std::size_t, const std::string& path) {
-            benchmark::DoNotOptimize(path.data());
-        });
-    });
+    const carving::PieceTarget target{.prefix = piece_prefix(), .extension = ".wav"};
+    time_each(state, [&] { core_all(list, data_file().path(), target); });
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 
@@ -119,7 +110,7 @@ void cases(benchmark::internal::Benchmark* bench) {
         benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_CutAlongList)->Apply(cases);
+BENCHMARK(BM_CoreAll)->Apply(cases);
 BENCHMARK(BM_WindowAll)->Apply(cases);
 
 }  // namespace

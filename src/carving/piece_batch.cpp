@@ -21,8 +21,14 @@ std::size_t checked_last_index(const PositionList& list) {
 PieceBatch::PieceBatch(const PositionList& list)
     : list_(&list), last_index_(checked_last_index(list)) {}
 
+void PieceBatch::run(const std::function<void(const Pair&)>& cut) {
+    while (!done()) {
+        cut(next());
+    }
+}
+
 bool PieceBatch::done() const noexcept {
-    return cancelled_ || next_index_ > last_index_ || next_index_ + 1 >= list_->count();
+    return stopped_ || next_index_ > last_index_ || next_index_ + 1 >= list_->count();
 }
 
 PieceBatch::Pair PieceBatch::next() {
@@ -34,8 +40,8 @@ PieceBatch::Pair PieceBatch::next() {
     return pair;
 }
 
-void PieceBatch::cancel() noexcept {
-    cancelled_ = true;
+void PieceBatch::stop() noexcept {
+    stopped_ = true;
 }
 
 }  // namespace carving

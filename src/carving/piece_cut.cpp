@@ -5,62 +5,31 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string_view>
-#include <utility>
 
 #include "carving/error.h"
 #include "carving/file_descriptor.h"
-#include "carving/integer_text.h"
 #include "carving/interrupted_calls.h"
-#include "carving/piece_batch.h"
 #include "carving/system_calls.h"
 
 namespace carving {
 namespace {
-
-struct ByteRange {
-    std::uint64_t start;
-    std::uint64_t length;
-};
-
-std::int64_t parse_address(std::string_view field, const std::string& text) {
-    try {
-        return parse_integer_text(text);
-    } catch (const Error& failure) {
-        throw Error(std::string(field).append(": ").append(failure.what()));
-    }
-}
-
-// Both addresses are read and checked before any file is touched, so a bad
-// address leaves no empty piece behind. It also keeps the piece name, which is
-// the Adress 1 text, free of separators and dots: an integer text has none.
-ByteRange checked_range(const PieceRequest& request) {
-    const std::int64_t start = parse_address("Adress 1", request.start_text);
-    const std::int64_t end = parse_address("Adress 2", request.end_text);
-    if (start < 0) {
-        throw Error("Adress 1 (" + render_decimal(start) + ") lies before the start of the file");
-    }
-    if (end < start) {
-        throw Error("Adress 2 (" + render_decimal(end) + ") lies before Adress 1 (" +
-                    render_decimal(start) + ")");
-    }
-    return {static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end - start)};
-}
 
 // Emptying the piece destroys an existing file, so a piece path that names
 // the data file or the list file, however spelled (through "..", a link in
 // the prefix, a hard link), must be refused before that. The piece is
 // compared as opened, so nothing can swap the file between check and emptying.
 void refuse_kept_files(const FileDescriptor& piece, const FileDescriptor& data,
-                       const PieceRequest& request) {
+                       const PieceTarget& target) {
     const FileIdentity identity = piece.identity();
     if (identity == data.identity()) {
-        throw Error("Cannot cut into '" + piece.path() + "': it is the data file '" +
-                    request.data_file + "' itself");
+        throw Error("Cannot cut into '" + piece.path() + "': it is the data file '" + data.path() +
+                    "' itself");
     }
-    if (!request.list_file.empty() && FileIdentity::at(request.list_file) == identity) {
+    if (!target.list_file.empty() && FileIdentity::at(target.list_file) == identity) {
         throw Error("Cannot cut into '" + piece.path() + "': it is the list file '" +
-                    request.list_file + "' itself");
+                    target.list_file + "' itself");
     }
 }
 
@@ -79,13 +48,14 @@ bool kernel_copy_refused(int reason) {
 
 // Copies inside the kernel, without a user buffer, until the range or the
 // data file ends or the kernel refuses; the loop below takes over from there.
-Copied copy_in_kernel(const FileDescriptor& data, const FileDescriptor& piece, ByteRange range) {
+Copied copy_in_kernel(const FileDescriptor& data, const FileDescriptor& piece,
+                      const PieceRange& range) {
     constexpr std::uint64_t kMostAtOnce = std::uint64_t{1} << 30;
     Copied copied;
-    while (copied.bytes < range.length) {
+    while (copied.bytes < range.length()) {
         auto from = static_cast<off_t>(range.start + copied.bytes);
         const auto wanted =
-            static_cast<std::size_t>(std::min(range.length - copied.bytes, kMostAtOnce));
+            static_cast<std::size_t>(std::min(range.length() - copied.bytes, kMostAtOnce));
         const ssize_t n = retry_while_interrupted([&] {
             return system_calls().copy_file_range(data.get(), &from, piece.get(), nullptr, wanted);
         });
@@ -105,12 +75,12 @@ Copied copy_in_kernel(const FileDescriptor& data, const FileDescriptor& piece, B
     return copied;
 }
 
-void copy_through_buffer(const FileDescriptor& data, const FileDescriptor& piece, ByteRange range,
-                         Copied& copied) {
+void copy_through_buffer(const FileDescriptor& data, const FileDescriptor& piece,
+                         const PieceRange& range, Copied& copied) {
     const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kPieceBufferSize);
-    while (copied.bytes < range.length) {
+    while (copied.bytes < range.length()) {
         const auto wanted = static_cast<std::size_t>(
-            std::min<std::uint64_t>(range.length - copied.bytes, kPieceBufferSize));
+            std::min<std::uint64_t>(range.length() - copied.bytes, kPieceBufferSize));
         const std::size_t got =
             data.read_some_at(range.start + copied.bytes, std::span(buffer.get(), wanted));
         if (got == 0) {
@@ -121,10 +91,11 @@ void copy_through_buffer(const FileDescriptor& data, const FileDescriptor& piece
     }
 }
 
-std::uint64_t copy_range(const FileDescriptor& data, const FileDescriptor& piece, ByteRange range) {
+std::uint64_t copy_range(const FileDescriptor& data, const FileDescriptor& piece,
+                         const PieceRange& range) {
     // Adress 1 at or past the end copies nothing, without asking the file
     // system to go there: some refuse offsets beyond their largest file.
-    if (range.length == 0 || range.start >= data.size()) {
+    if (range.length() == 0 || range.start >= data.size()) {
         return 0;
     }
     Copied copied = copy_in_kernel(data, piece, range);
@@ -136,35 +107,26 @@ std::uint64_t copy_range(const FileDescriptor& data, const FileDescriptor& piece
 
 }  // namespace
 
-std::string piece_path(const PieceRequest& request) {
-    return request.prefix + request.start_text + request.extension;
+std::string piece_path(const PieceTarget& target, const PieceRange& range) {
+    return target.prefix + range.name + target.extension;
 }
 
-PieceCut cut_piece(const PieceRequest& request) {
-    const ByteRange range = checked_range(request);
-    FileDescriptor data = FileDescriptor::open_for_reading(
-        request.data_file, AcceptedFiles::regular_files_and_block_devices);
-    PieceCut cut{piece_path(request), 0, range.length};
+FileDescriptor open_data_file(const std::string& path) {
+    return FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files_and_block_devices);
+}
+
+PieceCut cut_piece(const FileDescriptor& data, const PieceRange& range, const PieceTarget& target) {
+    if (range.end < range.start) {
+        throw std::invalid_argument("a piece range that ends before it starts");
+    }
+    PieceCut cut{piece_path(target, range), 0, range.length()};
     FileDescriptor piece = FileDescriptor::open_for_overwriting(cut.path);
-    refuse_kept_files(piece, data, request);
+    refuse_kept_files(piece, data, target);
     piece.empty();
     cut.bytes_copied = copy_range(data, piece, range);
-    data.close();
     // A failed close can be the first report of a failed write.
     piece.close();
     return cut;
-}
-
-void cut_along_list(const PositionList& list, PieceRequest request, const PieceDone& piece_done) {
-    for (PieceBatch batch(list); !batch.done();) {
-        PieceBatch::Pair pair = batch.next();
-        request.start_text = std::move(pair.start_text);
-        request.end_text = std::move(pair.end_text);
-        const PieceCut cut = cut_piece(request);
-        if (piece_done) {
-            piece_done(pair.index, cut.path);
-        }
-    }
 }
 
 }  // namespace carving

@@ -1,23 +1,6 @@
 #include "piece_records.h"
 
 namespace command_line {
-namespace {
-
-std::string_view reason_name(EndReason reason) {
-    switch (reason) {
-        case EndReason::next:
-            return "next";
-        case EndReason::riff:
-            return "riff";
-        case EndReason::file_end:
-            return "file-end";
-        case EndReason::max_size:
-            return "max-size";
-    }
-    return "";
-}
-
-}  // namespace
 
 PieceRecords::PieceRecords(RecordFormat format, bool dry_run) : format_(format), dry_run_(dry_run) {
     if (format_ == RecordFormat::tsv) {
@@ -38,7 +21,7 @@ void PieceRecords::print(const PieceRecord& record) {
         out_.append(") ");
         out_.append_number(static_cast<std::int64_t>(*record.length));
         out_.append(" bytes, end: ");
-        out_.append(reason_name(*record.reason));
+        out_.append(*record.reason);
         out_.append('\n');
     } else {
         out_.append(record.path);
@@ -88,7 +71,7 @@ void PieceRecords::print_fields(const PieceRecord& record, std::string_view resu
     number("start", record.start);
     number("end", record.end);
     number("length", record.length ? std::optional<std::int64_t>(*record.length) : std::nullopt);
-    text("end_reason", record.reason ? std::optional(reason_name(*record.reason)) : std::nullopt);
+    text("end_reason", record.reason);
     // A TSV row has one column for the result, which then is the error.
     text("result", tsv && !error.empty() ? error : result);
     if (!tsv && !error.empty()) {

@@ -9,14 +9,6 @@
 
 namespace command_line {
 
-// Why a piece of All ends where it does.
-enum class EndReason {
-    next,      // the next line of the list
-    riff,      // the length its RIFF header gives
-    file_end,  // its RIFF header reaches past the data file's end: truncated
-    max_size,  // --max-size
-};
-
 // One piece of All as it is reported. A value that could not be read (an
 // address that is no integer text) is nothing.
 struct PieceRecord {
@@ -24,7 +16,8 @@ struct PieceRecord {
     std::optional<std::int64_t> start = {};
     std::optional<std::int64_t> end = {};
     std::optional<std::uint64_t> length = {};  // the bytes in the piece file
-    std::optional<EndReason> reason = {};
+    // Why it ends there, as the end rule that set its end names it.
+    std::optional<std::string_view> reason = {};
 };
 
 // Prints All's records in one format: "<path> ok!" lines as the window's

@@ -18,7 +18,9 @@
 #include "carving/integer_text.h"
 #include "carving/list_file_reader.h"
 #include "carving/list_file_writer.h"
+#include "carving/piece_batch.h"
 #include "carving/piece_cut.h"
+#include "carving/piece_range.h"
 #include "carving/signature_search.h"
 #include "result_table_model.h"
 #include "running_batch.h"
@@ -184,13 +186,12 @@ bool TForm1::cut_one() {
         notice(kNoDataFile);
         return false;
     }
-    carving::cut_piece({
-        .data_file = to_path(OpenDialog1.file_name()),
-        .start_text = Edit3->text().toStdString(),
-        .end_text = Edit4->text().toStdString(),
-        .prefix = to_path(Edit5->text()),
-        .extension = to_path(Edit6->text()),
-    });
+    const carving::PieceRange range =
+        carving::read_piece_range(Edit3->text().toStdString(), Edit4->text().toStdString());
+    const carving::FileDescriptor data_file =
+        carving::open_data_file(to_path(OpenDialog1.file_name()));
+    carving::cut_piece(data_file, range,
+                       {.prefix = to_path(Edit5->text()), .extension = to_path(Edit6->text())});
     set_status(Edit5->text() + Edit3->text() + Edit6->text() + QStringLiteral(" ok!"));
     return true;
 }
@@ -206,26 +207,28 @@ void TForm1::Button3Click() {
     }
     RunningBatch run(RichEdit1, running_batch_);
     progress_.set_maximum(static_cast<std::int64_t>(run.batch().last_index()));
-
-    // Events run between pieces, so anything may happen meanwhile: the list
-    // replaced (LoadList), the window closed or destroyed, All started again.
-    // Each of those calls this batch off; it then ends quietly, touching
-    // nothing of a window that may be gone.
-    while (!run.batch().done()) {
-        const carving::PieceBatch::Pair pair = run.batch().next();
-        Edit3->setText(QString::fromStdString(pair.start_text));
-        Edit4->setText(QString::fromStdString(pair.end_text));
-        if (!cut_one()) {
-            return;
-        }
-        progress_.set_position(static_cast<std::int64_t>(pair.index));
-        QCoreApplication::processEvents();
-        if (run.called_off()) {
-            return;
-        }
+    run.batch().run([this, &run](const carving::PieceBatch::Pair& pair) { all_step(pair, run); });
+    if (run.called_off()) {
+        return;
     }
     progress_.set_position(0);
     set_status(QStringLiteral("Extract complit!"));
+}
+
+// One piece of All, and all the window does for it. Events run between
+// pieces, so anything may happen meanwhile: the list replaced (LoadList), the
+// window closed or destroyed, All started again. Each of those calls this
+// batch off; it then ends quietly, touching nothing of a window that may be
+// gone.
+void TForm1::all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run) {
+    Edit3->setText(QString::fromStdString(pair.start_text));
+    Edit4->setText(QString::fromStdString(pair.end_text));
+    if (!cut_one()) {
+        run.call_off();
+        return;
+    }
+    progress_.set_position(static_cast<std::int64_t>(pair.index));
+    QCoreApplication::processEvents();
 }
 
 void TForm1::stop_batch() noexcept {

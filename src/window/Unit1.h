@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "carving/piece_batch.h"
 #include "carving/position_list.h"
 #include "carving/signature_scan.h"
 #include "file_dialog.h"
@@ -95,6 +96,7 @@ class TForm1 final : public QMainWindow {
     void set_status(const QString& text);
     void notice(const QString& text);
     bool cut_one();
+    void all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run);
     // Ends a running All after the piece under way.
     void stop_batch() noexcept;
     // Runs a command; a failure it throws ends it and shows the error box.

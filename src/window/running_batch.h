@@ -27,7 +27,7 @@ class RunningBatch {
 
     // Ends the batch after the piece under way. Safe to call more than once.
     void call_off() noexcept {
-        batch_.cancel();
+        batch_.stop();
         called_off_ = true;
         if (slot_ != nullptr && *slot_ == this) {
             *slot_ = nullptr;

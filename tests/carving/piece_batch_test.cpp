@@ -48,11 +48,11 @@ TEST(PieceBatchTest, FewerThanTwoLinesAreRefused) {
               "The position list holds 1 line; a piece needs two neighbouring lines");
 }
 
-TEST(PieceBatchTest, CancelEndsTheWalkAfterTheCurrentPair) {
+TEST(PieceBatchTest, StopEndsTheWalkAfterTheCurrentPair) {
     const PositionList list = list_of({"0", "1", "2", "3"});
     PieceBatch batch(list);
     EXPECT_EQ(batch.next().index, 0u);
-    batch.cancel();
+    batch.stop();
     EXPECT_TRUE(batch.done());
     EXPECT_THROW(batch.next(), std::logic_error);
 }
@@ -68,6 +68,41 @@ TEST(PieceBatchTest, AListThatChangesMeanwhileIsNeverReadPastItsEnd) {
     PieceBatch fixed(growing);
     growing.append("2");  // the walk keeps the range it started with
     EXPECT_EQ(walk(fixed), (Walked{{0, "0", "1"}}));
+}
+
+TEST(PieceBatchTest, RunHandsEachPairOnUntilStopped) {
+    const PositionList list = list_of({"0", "1", "2", "3", "4"});
+    PieceBatch batch(list);
+    std::vector<std::size_t> cut;
+    batch.run([&](const PieceBatch::Pair& pair) {
+        cut.push_back(pair.index);
+        if (pair.index == 1) {
+            batch.stop();
+        }
+    });
+    EXPECT_EQ(cut, (std::vector<std::size_t>{0, 1}));
+
+    PieceBatch whole(list);
+    cut.clear();
+    whole.run([&](const PieceBatch::Pair& pair) { cut.push_back(pair.index); });
+    EXPECT_EQ(cut, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
+TEST(PieceBatchTest, RunEndsAtAPairThatFails) {
+    const PositionList list = list_of({"0", "1", "2", "3"});
+    PieceBatch batch(list);
+    std::vector<std::size_t> cut;
+    EXPECT_EQ(error_message_of([&] {
+                  batch.run([&](const PieceBatch::Pair& pair) {
+                      cut.push_back(pair.index);
+                      if (pair.index == 1) {
+                          throw Error("piece 1 failed");
+                      }
+                  });
+              }),
+              "piece 1 failed");
+    EXPECT_EQ(cut, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(batch.next().index, 2u);  // the walk stands where it failed
 }
 
 }  // namespace

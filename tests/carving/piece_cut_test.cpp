@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "carving/error.h"
+#include "carving/piece_range.h"
 #include "carving/system_calls.h"
 #include "child_process.h"
 #include "faulty_system_calls.h"
@@ -25,7 +26,6 @@ namespace {
 
 using test_support::error_message_of;
 using test_support::FaultySystemCalls;
-using test_support::list_of;
 using test_support::make_special_file;
 using test_support::SpecialFile;
 
@@ -45,6 +45,30 @@ std::string random_bytes(std::size_t size) {
         byte = static_cast<char>(generator() & 0xFF);
     }
     return bytes;
+}
+
+// One's inputs as typed into the window's fields.
+struct PieceRequest {
+    std::string data_file;
+    std::string start_text;
+    std::string end_text;
+    std::string prefix;
+    std::string extension;
+    std::string list_file = {};
+};
+
+PieceTarget target_of(const PieceRequest& request) {
+    return {request.prefix, request.extension, request.list_file};
+}
+
+std::string piece_path(const PieceRequest& request) {
+    return piece_path(target_of(request), PieceRange{0, 0, request.start_text});
+}
+
+// One: the range is read before any file is opened.
+PieceCut cut_piece(const PieceRequest& request) {
+    const PieceRange range = read_piece_range(request.start_text, request.end_text);
+    return cut_piece(open_data_file(request.data_file), range, target_of(request));
 }
 
 // A fresh directory holding data.bin, removed afterwards.
@@ -338,41 +362,11 @@ TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndKeepsWhatWasWritten) {
     EXPECT_EQ(read_file(data_path()), data);
 }
 
-std::vector<std::pair<std::size_t, std::string>> cut_list(const PositionList& list,
-                                                          const PieceRequest& base) {
-    std::vector<std::pair<std::size_t, std::string>> done;
-    cut_along_list(list, base, [&](std::size_t index, const std::string& path) {
-        done.emplace_back(index, path);
-    });
-    return done;
-}
-
-TEST_F(PieceCutTest, AlongAListCutsEachNeighbouringPair) {
-    const PieceRequest base = request("ignored", "ignored");
-    const auto done = cut_list(list_of({"0", "10", "$14", "200000"}), base);
-
-    const auto path = [&](const char* name) { return (dir / name).string(); };
-    EXPECT_EQ(done, (std::vector<std::pair<std::size_t, std::string>>{
-                        {0, path("0.wav")}, {1, path("10.wav")}, {2, path("$14.wav")}}));
-    EXPECT_EQ(read_file(dir / "0.wav"), data.substr(0, 10));
-    EXPECT_EQ(read_file(dir / "10.wav"), data.substr(10, 10));
-    EXPECT_EQ(read_file(dir / "$14.wav"), data.substr(20));
-}
-
-TEST_F(PieceCutTest, AlongAListNeedsTwoLines) {
-    EXPECT_EQ(error_message_of([&] { cut_list(list_of({}), request("", "")); }),
-              "The position list holds 0 lines; a piece needs two neighbouring lines");
-    EXPECT_EQ(error_message_of([&] { cut_list(list_of({"0"}), request("", "")); }),
-              "The position list holds 1 line; a piece needs two neighbouring lines");
+TEST_F(PieceCutTest, ARangeEndingBeforeItStartsIsACallersMistake) {
+    const FileDescriptor file = open_data_file(data_path().string());
+    EXPECT_THROW(cut_piece(file, PieceRange{10, 9, "10"}, target_of(request("", ""))),
+                 std::invalid_argument);
     EXPECT_EQ(files(), std::vector<std::string>{"data.bin"});
-}
-
-TEST_F(PieceCutTest, AlongAListStopsAtTheFirstFailingPieceKeepingEarlierOnes) {
-    const PositionList list = list_of({"0", "10", "zz", "30"});
-    EXPECT_EQ(error_message_of([&] { cut_list(list, request("", "")); }),
-              "Adress 2: 'zz' is not a valid integer value");
-    EXPECT_EQ(files(), (std::vector<std::string>{"0.wav", "data.bin"}));
-    EXPECT_EQ(read_file(dir / "0.wav"), data.substr(0, 10));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_fields.h"
 #include "riff_files.h"
 #include "scratch_directory.h"
 #include "system_words.h"
@@ -391,25 +392,9 @@ TEST_F(CliTest, FindNeverWritesItsListOverTheDataFile) {
     EXPECT_EQ(read_file(dir / "data.bin"), three_riffs());
 }
 
-std::string le32(std::uint32_t value) {
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) {
-        bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    }
-    return bytes;
-}
-
-std::string be32(std::uint32_t value) {
-    std::string bytes;
-    for (int i = 3; i >= 0; --i) {
-        bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    }
-    return bytes;
-}
-
-std::string le64(std::uint64_t value) {
-    return le32(static_cast<std::uint32_t>(value)) + le32(static_cast<std::uint32_t>(value >> 32));
-}
+using test_files::be32;
+using test_files::le32;
+using test_files::le64;
 
 // A RIFF-like header of the given id and size field, then `body` bytes
 // (counted from offset 8) of filler.

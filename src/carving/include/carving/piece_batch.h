@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "position_list.h"
@@ -9,8 +10,9 @@ namespace carving {
 
 // All's walk along a position list: one pair of neighbouring lines at a time,
 // line i as Adress 1 and line i + 1 as Adress 2, from the first pair to the
-// last. The caller cuts each pair and may stop at any point, so the window can
-// let events run between pieces and the command line can print as it goes.
+// last. run() is the one loop of All, for the window and the command line
+// alike: the caller cuts each pair and may stop at any point, so the window
+// can let events run between pieces and the command line can print as it goes.
 //
 // The batch reads the list it was given at every step and does not own it:
 // the list must outlive the batch. A list that loses lines meanwhile ends the
@@ -27,13 +29,18 @@ class PieceBatch {
         std::string end_text;    // line index + 1
     };
 
-    // True once every pair was handed out, or after cancel().
+    // Hands each pair in turn to `cut` until every pair was handed out or
+    // the batch was stopped, by `cut` or by whatever ran meanwhile. What
+    // `cut` throws ends the walk and goes on to the caller.
+    void run(const std::function<void(const Pair&)>& cut);
+
+    // True once every pair was handed out, or after stop().
     bool done() const noexcept;
     // The next pair; then the batch moves on by one line. Must not be called
     // when done().
     Pair next();
     // Makes the batch done; no further pair is handed out.
-    void cancel() noexcept;
+    void stop() noexcept;
 
     // The index of the last pair (the number of lines minus 2): the upper end
     // of a progress range that runs from 0.
@@ -43,7 +50,7 @@ class PieceBatch {
     const PositionList* list_;
     std::size_t next_index_ = 0;
     std::size_t last_index_;
-    bool cancelled_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace carving

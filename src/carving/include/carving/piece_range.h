@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace carving {
+
+// One range of the data file to be cut into a piece: bytes [start, end).
+struct PieceRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    // Adress 1 as typed ("100", "$64", "  7"): the piece is named after it.
+    std::string name;
+
+    std::uint64_t length() const noexcept { return end - start; }
+};
+
+// Reads the two address texts into a range. Throws Error naming the field
+// when an address is no integer text, Adress 1 is negative or Adress 2 lies
+// before Adress 1. An integer text holds no separator or dot, so the name
+// can never lead a piece path out of its prefix.
+PieceRange read_piece_range(const std::string& start_text, const std::string& end_text);
+
+}  // namespace carving
