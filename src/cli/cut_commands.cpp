@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "carving/end_rules.h"
@@ -25,23 +26,29 @@ carving::PieceTarget target_for(const CutOptions& options) {
     return {.prefix = options.prefix, .extension = options.extension};
 }
 
+void warn(const std::string& text) {
+    const std::string line = "nareznik-cli: warning: " + text + "\n";
+    // A warning that cannot be written is no reason to stop the command.
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 void warn(TerminalProgress& progress, const std::string& text) {
     progress.erase();
-    const std::string line = "nareznik-cli: warning: " + text + "\n";
-    // A warning that cannot be written is no reason to stop the batch.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    warn(text);
 }
 
 std::string quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
-void warn_if_short(TerminalProgress& progress, const carving::PieceCut& cut) {
-    if (cut.bytes_copied < cut.range_length) {
-        warn(progress, quoted(cut.path) + " holds " + std::to_string(cut.bytes_copied) +
-                           " of its " + std::to_string(cut.range_length) +
-                           " bytes: the data file ended first");
+// A piece that holds less than its range asked, or nothing, where the data
+// file ended first.
+std::optional<std::string> short_piece(const carving::PieceCut& cut) {
+    if (cut.bytes_copied == cut.range_length) {
+        return std::nullopt;
     }
+    return quoted(cut.path) + " holds " + std::to_string(cut.bytes_copied) + " of its " +
+           std::to_string(cut.range_length) + " bytes: the data file ended first";
 }
 
 carving::PieceBatch batch_along(const carving::PositionList& list, const std::string& list_file) {
@@ -97,7 +104,9 @@ class PieceStep {
         if (!options_.dry_run) {
             const carving::PieceCut cut = carving::cut_piece(data_, range, target_);
             record.length = cut.bytes_copied;
-            warn_if_short(progress_, cut);
+            if (const auto warning = short_piece(cut)) {
+                warn(progress_, *warning);
+            }
         }
     }
 
@@ -116,7 +125,11 @@ void run_one(const CutOptions& options, const std::string& start_text,
              const std::string& end_text) {
     const carving::PieceRange range = carving::read_piece_range(start_text, end_text);
     const carving::FileDescriptor data = carving::open_data_file(options.data_file);
-    print_line(carving::cut_piece(data, range, target_for(options)).path + " ok!");
+    const carving::PieceCut cut = carving::cut_piece(data, range, target_for(options));
+    if (const auto warning = short_piece(cut)) {
+        warn(*warning);
+    }
+    print_line(cut.path + " ok!");
 }
 
 void run_all(const AllOptions& options) {

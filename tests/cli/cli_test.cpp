@@ -185,6 +185,27 @@ TEST_F(CliTest, OneCutsTheRangeNamedAsTyped) {
     EXPECT_EQ(cut.exit_status, 0) << cut.err;
     EXPECT_EQ(cut.out, prefix() + "$0A.wav ok!\n");
     EXPECT_EQ(read_file(prefix() + "$0A.wav"), three_riffs().substr(10, 10));
+    EXPECT_EQ(cut.err, "");
+}
+
+TEST_F(CliTest, OneWarnsOfAPieceTheDataFileEndsFirst) {
+    // The data file holds 121 bytes.
+    struct Case {
+        const char* start;
+        const char* end;
+        std::string warning;
+    };
+    for (const Case& c : {Case{"100", "500", "'" + prefix() + "100.wav' holds 21 of its 400 bytes"},
+                          Case{"200", "210", "'" + prefix() + "200.wav' holds 0 of its 10 bytes"},
+                          Case{"121", "121", ""}}) {
+        SCOPED_TRACE(c.start);
+        const Outcome cut = run({"one", path("data.bin"), c.start, c.end, "--prefix", prefix()});
+        EXPECT_EQ(cut.exit_status, 0);
+        EXPECT_EQ(cut.out, prefix() + c.start + ".wav ok!\n");
+        EXPECT_EQ(cut.err, c.warning.empty() ? ""
+                                             : "nareznik-cli: warning: " + c.warning +
+                                                   ": the data file ended first\n");
+    }
 }
 
 TEST_F(CliTest, FailedCommandsReportOnStandardErrorAndLeaveNoFile) {
