@@ -181,7 +181,8 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
 }
 
 // One. False when it refused to run because there is no current data file.
-bool TForm1::cut_one() {
+// All hands in the data file it cut its last piece from.
+bool TForm1::cut_one(BatchDataFile* batch_data_file) {
     if (OpenDialog1.file_name().isEmpty()) {
         notice(kNoDataFile);
         return false;
@@ -190,6 +191,9 @@ bool TForm1::cut_one() {
         carving::read_piece_range(Edit3->text().toStdString(), Edit4->text().toStdString());
     const carving::FileDescriptor data_file =
         carving::open_data_file(to_path(OpenDialog1.file_name()));
+    if (batch_data_file != nullptr) {
+        batch_data_file->check(data_file);
+    }
     carving::cut_piece(data_file, range,
                        {.prefix = to_path(Edit5->text()), .extension = to_path(Edit6->text())});
     set_status(Edit5->text() + Edit3->text() + Edit6->text() + QStringLiteral(" ok!"));
@@ -223,7 +227,7 @@ void TForm1::Button3Click() {
 void TForm1::all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run) {
     Edit3->setText(QString::fromStdString(pair.start_text));
     Edit4->setText(QString::fromStdString(pair.end_text));
-    if (!cut_one()) {
+    if (!cut_one(&run.data_file())) {
         run.call_off();
         return;
     }

@@ -11,6 +11,7 @@
 #include "progress_range.h"
 #include "result_rows.h"
 
+class BatchDataFile;
 class QAction;
 class QFrame;
 class QLabel;
@@ -95,7 +96,7 @@ class TForm1 final : public QMainWindow {
     void bind_commands();
     void set_status(const QString& text);
     void notice(const QString& text);
-    bool cut_one();
+    bool cut_one(BatchDataFile* batch_data_file = nullptr);
     void all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run);
     // Ends a running All after the piece under way.
     void stop_batch() noexcept;

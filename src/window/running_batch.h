@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch_data_file.h"
 #include "carving/piece_batch.h"
 
 // All's walk along the list while it runs, registered with the window in
@@ -37,9 +38,11 @@ class RunningBatch {
     bool called_off() const noexcept { return called_off_; }
 
     carving::PieceBatch& batch() noexcept { return batch_; }
+    BatchDataFile& data_file() noexcept { return data_file_; }
 
   private:
     carving::PieceBatch batch_;
+    BatchDataFile data_file_;
     RunningBatch** slot_;
     bool called_off_ = false;
 };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -667,6 +668,78 @@ TEST_F(CliTest, AllNeverCutsOverItsListAndWarnsOfShortPieces) {
     EXPECT_EQ(cut.out, prefix() + "0.wav ok!\n" + prefix() + "100.wav ok!\n");
     EXPECT_EQ(cut.err, "nareznik-cli: warning: '" + prefix() +
                            "100.wav' holds 21 of its 400 bytes: the data file ended first\n");
+}
+
+// Starts the program with its standard output into a pipe of one page that
+// the caller reads; standard error goes to `err`.
+struct PipedRun {
+    pid_t child = -1;
+    int out = -1;
+};
+
+PipedRun start_piped(std::vector<std::string> arguments, const std::string& err) {
+    arguments.insert(arguments.begin(), NAREZNIK_CLI);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return {};
+    }
+    ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    PipedRun run;
+    if (posix_spawn(&run.child, NAREZNIK_CLI, &actions, nullptr, argv.data(), environ) != 0) {
+        run.child = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    run.out = ends[0];
+    return run;
+}
+
+TEST_F(CliTest, AllCutsEveryPieceFromTheFileItOpened) {
+    // 8,000 one-byte pieces under 200-character names: their lines overflow
+    // the program's 1 MiB output buffer and the pipe, so the program is still
+    // cutting when the first lines arrive; then another file is renamed over
+    // the data file.
+    constexpr int kPieces = 8000;
+    write_file(dir / "data.bin", std::string(kPieces, 'a'));
+    write_file(dir / "other.bin", std::string(kPieces, 'b'));
+    std::string list;
+    for (int k = 0; k <= kPieces; ++k) {
+        list += std::to_string(k) + "\n";
+    }
+    write_file(dir / "list.txt", list);
+    const std::string pieces = (dir / std::string(200, 'p')).string();
+    PipedRun run = start_piped(
+        {"all", path("data.bin"), "--list", path("list.txt"), "--prefix", pieces}, path("stderr"));
+    ASSERT_GE(run.child, 0);
+    char chunk[4096];
+    std::size_t lines = 0;
+    ssize_t n = ::read(run.out, chunk, sizeof chunk);
+    ASSERT_GT(n, 0);
+    fs::rename(dir / "other.bin", dir / "data.bin");
+    for (; n > 0; n = ::read(run.out, chunk, sizeof chunk)) {
+        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
+    }
+    ::close(run.out);
+    int status = 0;
+    ::waitpid(run.child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(lines, static_cast<std::size_t>(kPieces));
+    std::size_t from_other = 0;
+    for (int k = 0; k < kPieces; ++k) {
+        from_other += read_file(pieces + std::to_string(k) + ".wav") != "a" ? 1 : 0;
+    }
+    EXPECT_EQ(from_other, 0U);
 }
 
 // Runs the program with standard error on a new terminal (standard output to

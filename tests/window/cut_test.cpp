@@ -2,6 +2,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -117,6 +118,25 @@ TEST_F(CutTest, AFailingPieceEndsTheBatchAndKeepsWhatWasDone) {
     EXPECT_FALSE(QFile::exists(piece("zz.wav")));
     EXPECT_EQ(form->ProgressBar1->value(), 1);
     EXPECT_EQ(form->status_text(), dir_path() + "/2.wav ok!");
+}
+
+TEST_F(CutTest, AllEndsWhereTheDataFileIsReplacedUnderItsName) {
+    prepare({"0", "2", "4", "6"});
+    const QString other = write_file("other.bin", "abcdefghij");
+    // During the first piece's events, another file is renamed over the data file.
+    QTimer::singleShot(0, form.get(), [&] {
+        ASSERT_TRUE(std::rename(other.toStdString().c_str(),
+                                (dir_path() + "/data.bin").toStdString().c_str()) == 0);
+    });
+    form->Button3->click();
+    EXPECT_EQ(dialogs.error_texts(),
+              std::vector<QString>{"The data file '" + dir_path() +
+                                   "/data.bin' is another file than the one All was cutting "
+                                   "from: it was replaced while All ran"});
+    EXPECT_EQ(read_file(piece("0.wav")), "01");
+    EXPECT_FALSE(QFile::exists(piece("2.wav")));
+    EXPECT_EQ(form->status_text(), dir_path() + "/0.wav ok!");
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
 
 // What a person may do while All lets events run between pieces: LoadList
