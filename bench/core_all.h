@@ -14,9 +14,10 @@
 inline void core_all(const carving::PositionList& list, const std::string& data_file,
                      const carving::PieceTarget& target) {
     const carving::FileDescriptor data = carving::open_data_file(data_file);
+    const carving::PieceCutter cutter(data, target);
     carving::PieceBatch(list).run([&](const carving::PieceBatch::Pair& pair) {
-        const carving::PieceCut cut = carving::cut_piece(
-            data, carving::read_piece_range(pair.start_text, pair.end_text), target);
+        const carving::PieceCut cut =
+            cutter.cut(carving::read_piece_range(pair.start_text, pair.end_text));
         benchmark::DoNotOptimize(cut.path.data());
     });
 }

@@ -7,29 +7,31 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "carving/error.h"
 #include "carving/file_descriptor.h"
 #include "carving/interrupted_calls.h"
 #include "carving/system_calls.h"
+#include "file_size_signal.h"
+#include "piece_file.h"
 
 namespace carving {
 namespace {
 
-// Emptying the piece destroys an existing file, so a piece path that names
-// the data file or the list file, however spelled (through "..", a link in
-// the prefix, a hard link), must be refused before that. The piece is
-// compared as opened, so nothing can swap the file between check and emptying.
-void refuse_kept_files(const FileDescriptor& piece, const FileDescriptor& data,
-                       const PieceTarget& target) {
-    const FileIdentity identity = piece.identity();
-    if (identity == data.identity()) {
-        throw Error("Cannot cut into '" + piece.path() + "': it is the data file '" + data.path() +
+// Replacing a file at the piece path destroys it, so a piece path that
+// names the data file or the list file, however spelled (through "..", a
+// link in the prefix, a hard link), is refused; only a file that is there is
+// asked about, just before the whole piece would take its place.
+void refuse_kept_files(const FileIdentity& replaced, const std::string& path,
+                       const FileDescriptor& data, const PieceTarget& target) {
+    if (replaced == data.identity()) {
+        throw Error("Cannot cut into '" + path + "': it is the data file '" + data.path() +
                     "' itself");
     }
-    if (!target.list_file.empty() && FileIdentity::at(target.list_file) == identity) {
-        throw Error("Cannot cut into '" + piece.path() + "': it is the list file '" +
-                    target.list_file + "' itself");
+    if (!target.list_file.empty() && FileIdentity::at(target.list_file) == replaced) {
+        throw Error("Cannot cut into '" + path + "': it is the list file '" + target.list_file +
+                    "' itself");
     }
 }
 
@@ -91,11 +93,11 @@ void copy_through_buffer(const FileDescriptor& data, const FileDescriptor& piece
     }
 }
 
-std::uint64_t copy_range(const FileDescriptor& data, const FileDescriptor& piece,
-                         const PieceRange& range) {
+std::uint64_t copy_range(const FileDescriptor& data, std::uint64_t data_size,
+                         const FileDescriptor& piece, const PieceRange& range) {
     // Adress 1 at or past the end copies nothing, without asking the file
     // system to go there: some refuse offsets beyond their largest file.
-    if (range.length() == 0 || range.start >= data.size()) {
+    if (range.length() == 0 || range.start >= data_size) {
         return 0;
     }
     Copied copied = copy_in_kernel(data, piece, range);
@@ -115,18 +117,26 @@ FileDescriptor open_data_file(const std::string& path) {
     return FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files_and_block_devices);
 }
 
-PieceCut cut_piece(const FileDescriptor& data, const PieceRange& range, const PieceTarget& target) {
+PieceCutter::PieceCutter(const FileDescriptor& data, PieceTarget target)
+    : data_(data), data_size_(data.size()), target_(std::move(target)) {
+    ignore_file_size_signal();
+}
+
+PieceCut PieceCutter::cut(const PieceRange& range) const {
     if (range.end < range.start) {
         throw std::invalid_argument("a piece range that ends before it starts");
     }
-    PieceCut cut{piece_path(target, range), 0, range.length()};
-    FileDescriptor piece = FileDescriptor::open_for_overwriting(cut.path);
-    refuse_kept_files(piece, data, target);
-    piece.empty();
-    cut.bytes_copied = copy_range(data, piece, range);
-    // A failed close can be the first report of a failed write.
-    piece.close();
+    PieceCut cut{piece_path(target_, range), 0, range.length()};
+    PieceFile piece(cut.path);
+    cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
+    piece.name_it([&](const struct stat& replaced) {
+        refuse_kept_files(FileIdentity::of(replaced), cut.path, data_, target_);
+    });
     return cut;
+}
+
+PieceCut cut_piece(const FileDescriptor& data, const PieceRange& range, const PieceTarget& target) {
+    return PieceCutter(data, target).cut(range);
 }
 
 }  // namespace carving

@@ -59,6 +59,12 @@ carving::PieceBatch batch_along(const carving::PositionList& list, const std::st
     }
 }
 
+carving::PieceTarget target_along(const AllOptions& options) {
+    carving::PieceTarget target = target_for(options.cut);
+    target.list_file = options.list_file;
+    return target;
+}
+
 // The options' end rules, in the order they apply.
 carving::PieceEnds end_rules_for(const AllOptions& options) {
     carving::PieceEnds ends;
@@ -78,18 +84,15 @@ class PieceStep {
     PieceStep(const AllOptions& options, const carving::FileDescriptor& data,
               TerminalProgress& progress)
         : options_(options),
-          target_(target_for(options.cut)),
-          data_(data),
+          cutter_(data, target_along(options)),
           view_(data),
           ends_(end_rules_for(options)),
-          progress_(progress) {
-        target_.list_file = options.list_file;
-    }
+          progress_(progress) {}
 
     // Fills `record` as far as it gets; a failure throws.
     void cut(const carving::PieceBatch::Pair& pair, PieceRecord& record) const {
         carving::PieceRange range{.start = 0, .end = 0, .name = pair.start_text};
-        record.path = carving::piece_path(target_, range);
+        record.path = carving::piece_path(cutter_.target(), range);
         range = carving::read_piece_range(pair.start_text, pair.end_text);
         const carving::PieceEnding ending = ends_.end_of(range, view_);
         for (const std::string& warning : ending.warnings) {
@@ -102,7 +105,7 @@ class PieceStep {
         // What the copy would give: it ends where the data file does.
         record.length = std::min(range.end, view_.size()) - std::min(range.start, view_.size());
         if (!options_.dry_run) {
-            const carving::PieceCut cut = carving::cut_piece(data_, range, target_);
+            const carving::PieceCut cut = cutter_.cut(range);
             record.length = cut.bytes_copied;
             if (const auto warning = short_piece(cut)) {
                 warn(progress_, *warning);
@@ -112,8 +115,7 @@ class PieceStep {
 
   private:
     const AllOptions& options_;
-    carving::PieceTarget target_;
-    const carving::FileDescriptor& data_;
+    carving::PieceCutter cutter_;
     carving::PieceData view_;
     carving::PieceEnds ends_;
     TerminalProgress& progress_;

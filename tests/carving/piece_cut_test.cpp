@@ -320,20 +320,65 @@ TEST_P(PieceCutFault, ShortAndInterruptedCallsStillCopyEveryByte) {
     EXPECT_EQ(read_file(piece_path(request("100", ""))), data.substr(100, 150'000));
 }
 
-TEST_P(PieceCutFault, FullDiskAtAGivenByteNamesThePieceAndKeepsWhatWasWritten) {
+// A full disk or a failing disk part-way: the piece takes no name, an older
+// file of that name stays as it was, and no temporary file is left.
+TEST_P(PieceCutFault, AFailurePartWayLeavesNoPieceAndKeepsAnOlderOne) {
     GetParam().set_up(calls);
-    calls.writes_end_at = 70'001;
     const PieceRequest piece = request("7", "200000");
-    EXPECT_EQ(error_of(piece), "Cannot write '" + piece_path(piece) + "': No space left on device");
-    EXPECT_EQ(read_file(piece_path(piece)), data.substr(7, 70'001));
+    for (const auto& [reason, text] :
+         {std::pair{ENOSPC, "No space left on device"}, std::pair{EIO, "Input/output error"}}) {
+        for (const bool older : {false, true}) {
+            SCOPED_TRACE(std::string(text) + (older ? ", older piece" : ""));
+            if (older) {
+                write_file(piece_path(piece), "kept");
+            }
+            calls.written = 0;
+            calls.writes_end_at = 70'001;
+            calls.write_failure = reason;
+            // A failing kernel copy cannot tell which side failed but a full disk.
+            const bool copy_failed = reason == EIO && !calls.refuse_kernel_copy;
+            EXPECT_EQ(error_of(piece), (copy_failed ? "Cannot copy from '" + data_path().string()
+                                                    : "Cannot write '" + piece_path(piece)) +
+                                           "': " + text);
+            EXPECT_EQ(files(), (older ? std::vector<std::string>{"7.wav", "data.bin"}
+                                      : std::vector<std::string>{"data.bin"}));
+            if (older) {
+                EXPECT_EQ(read_file(piece_path(piece)), "kept");
+                fs::remove(piece_path(piece));
+            }
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, PieceCutFault,
-                         ::testing::Values(FaultCase{"InTheKernel", [](FaultySystemCalls&) {}},
-                                           FaultCase{"ThroughTheBuffer",
-                                                     [](FaultySystemCalls& c) {
-                                                         c.refuse_kernel_copy = true;
-                                                     }}),
+// Killed part-way by a signal: nothing under the piece's name, nothing left
+// beside it, and an older file of that name as it was.
+TEST_P(PieceCutFault, AnInterruptPartWayLeavesNoPieceAndKeepsAnOlderOne) {
+    GetParam().set_up(calls);
+    const PieceRequest piece = request("7", "200000");
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older piece" : "new piece");
+        if (older) {
+            write_file(piece_path(piece), "kept");
+        }
+        calls.written = 0;
+        calls.signal_at = 70'001;
+        calls.most_per_read = 10'000;
+        const auto outcome = test_support::run_in_child([&] { cut_piece(piece); });
+        EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGINT);
+        EXPECT_EQ(files(), (older ? std::vector<std::string>{"7.wav", "data.bin"}
+                                  : std::vector<std::string>{"data.bin"}));
+        if (older) {
+            EXPECT_EQ(read_file(piece_path(piece)), "kept");
+        }
+    }
+}
+
+const auto kCopies = ::testing::Values(
+    FaultCase{"InTheKernel", [](FaultySystemCalls&) {}},
+    FaultCase{"ThroughTheBuffer", [](FaultySystemCalls& c) { c.refuse_kernel_copy = true; }},
+    FaultCase{"UnderATemporaryName", [](FaultySystemCalls& c) { c.refuse_unnamed_files = true; }});
+
+INSTANTIATE_TEST_SUITE_P(Copies, PieceCutFault, kCopies,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PieceCutTest, PieceThatCannotBeCreatedIsNamed) {
@@ -343,7 +388,7 @@ TEST_F(PieceCutTest, PieceThatCannotBeCreatedIsNamed) {
               "Cannot create '" + piece_path(piece) + "': No such file or directory");
 }
 
-TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndKeepsWhatWasWritten) {
+TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndLeavesNoFile) {
     // The file size limit stands in for a full disk. Its signal keeps its
     // default action, which would kill the program were it not ignored.
     constexpr rlim_t kLimit = 100'000;
@@ -358,7 +403,7 @@ TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndKeepsWhatWasWritten) {
     });
     EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0);
     EXPECT_EQ(outcome.message, "Cannot write '" + piece_path(piece) + "': File too large");
-    EXPECT_EQ(read_file(piece_path(piece)), data.substr(0, kLimit));
+    EXPECT_EQ(files(), std::vector<std::string>{"data.bin"});
     EXPECT_EQ(read_file(data_path()), data);
 }
 

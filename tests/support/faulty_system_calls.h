@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -26,6 +27,9 @@ class FaultySystemCalls : public SystemCalls {
     // from there on with write_failure.
     std::optional<std::uint64_t> writes_end_at;
     int write_failure = ENOSPC;
+    // Once writes and kernel copies reach this many bytes in all, the
+    // process gets SIGINT, as from Ctrl-C.
+    std::optional<std::uint64_t> signal_at;
     // The kernel will not copy between files (as between file systems).
     bool refuse_kernel_copy = false;
     // The file system makes no unnamed files.
@@ -85,9 +89,7 @@ class FaultySystemCalls : public SystemCalls {
         if (size == 0) {
             return fail(write_failure);
         }
-        const ssize_t n = SystemCalls::write(fd, bytes, size);
-        written += n > 0 ? static_cast<std::uint64_t>(n) : 0;
-        return n;
+        return count_written(SystemCalls::write(fd, bytes, size));
     }
     ssize_t copy_file_range(int in, off_t* in_offset, int out, off_t* out_offset,
                             std::size_t size) override {
@@ -101,9 +103,7 @@ class FaultySystemCalls : public SystemCalls {
         if (size == 0) {
             return fail(write_failure);
         }
-        const ssize_t n = SystemCalls::copy_file_range(in, in_offset, out, out_offset, size);
-        written += n > 0 ? static_cast<std::uint64_t>(n) : 0;
-        return n;
+        return count_written(SystemCalls::copy_file_range(in, in_offset, out, out_offset, size));
     }
     int fchown(int fd, uid_t owner, gid_t group) override {
         return chown_failure != 0 ? fail(chown_failure) : SystemCalls::fchown(fd, owner, group);
@@ -133,6 +133,13 @@ class FaultySystemCalls : public SystemCalls {
     }
 
   private:
+    ssize_t count_written(ssize_t n) {
+        written += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+        if (signal_at && written >= *signal_at) {
+            ::raise(SIGINT);
+        }
+        return n;
+    }
     static int fail(int reason) {
         errno = reason;
         return -1;

@@ -35,18 +35,37 @@ std::string piece_path(const PieceTarget& target, const PieceRange& range);
 // Opens a data file to cut from: a regular file or a block device.
 FileDescriptor open_data_file(const std::string& path);
 
-// Copies bytes [range.start, range.end) of the open data file into the piece
-// file at piece_path(target, range). The data file is only read; the piece
-// file is created, or emptied and overwritten without a question. The copy
-// ends early where the data file does: a start at or past its end gives an
-// empty piece, an end past it a piece up to the end.
-//
-// Throws Error, and then creates, empties or writes no file, when the piece
-// path names the data file itself, the list file, or anything but a regular
-// file (a symbolic link is not followed). A file step failing later (a full
-// disk) throws Error naming the step, the file and the system's reason; the
-// piece file then holds what was written up to that step. A range whose end
-// lies before its start is a caller's mistake: std::invalid_argument.
+// Cuts pieces of one open data file into one target, as a batch does: the
+// data file's size is read once, for every piece.
+class PieceCutter {
+  public:
+    PieceCutter(const FileDescriptor& data, PieceTarget target);
+
+    // Copies bytes [range.start, range.end) of the data file into the piece
+    // file at piece_path(target, range). The data file is only read. The
+    // copy ends early where the data file does: a start at or past its end
+    // gives an empty piece, an end past it a piece up to the end.
+    //
+    // The piece takes its name only once every byte is in: a regular file
+    // there is then replaced without a question (keeping its permission
+    // bits), and a piece that fails or is interrupted leaves nothing under
+    // its name and whatever was there as it was. Throws Error when the piece
+    // path names the data file itself, the list file, or anything but a
+    // regular file (a symbolic link is not followed), or when a file step
+    // fails (a full disk), naming the step, the file and the system's
+    // reason. A range whose end lies before its start is a caller's
+    // mistake: std::invalid_argument.
+    PieceCut cut(const PieceRange& range) const;
+
+    const PieceTarget& target() const noexcept { return target_; }
+
+  private:
+    const FileDescriptor& data_;
+    std::uint64_t data_size_;
+    PieceTarget target_;
+};
+
+// One piece: PieceCutter(data, target).cut(range).
 PieceCut cut_piece(const FileDescriptor& data, const PieceRange& range, const PieceTarget& target);
 
 }  // namespace carving
