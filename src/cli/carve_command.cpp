@@ -66,24 +66,24 @@ void write_list(const CarveOptions& options, const std::vector<carving::KindPosi
 // Cuts, keeps or only reports one piece.
 class PieceCutter {
   public:
-    PieceCutter(const CarveOptions& options, carving::ByteSource& hashed,
-                TerminalProgress& progress)
+    PieceCutter(const CarveOptions& options, const carving::FileDescriptor& data,
+                carving::ByteSource& hashed, TerminalProgress& progress)
         : options_(options),
+          data_(data),
           hashed_(hashed),
           progress_(progress),
           records_(options.format, options.hash) {}
 
     void handle(const carving::CarvedPiece& piece) {
         const carving::CarveKind& kind = options_.kinds[piece.kind];
-        carving::PieceRequest request{
-            .data_file = options_.data_file,
-            .start_text = carving::render_decimal(static_cast<std::int64_t>(piece.start)),
-            .end_text = carving::render_decimal(static_cast<std::int64_t>(piece.end)),
-            .prefix = options_.prefix,
-            .extension = kind.extension,
-            .list_file = options_.list_file};
+        const carving::PieceRange range{
+            .start = piece.start,
+            .end = piece.end,
+            .name = carving::render_decimal(static_cast<std::int64_t>(piece.start))};
+        const carving::PieceTarget target{
+            .prefix = options_.prefix, .extension = kind.extension, .list_file = options_.list_file};
         CarveRecord record{
-            .kind = kind.name, .path = carving::piece_path(request), .piece = &piece};
+            .kind = kind.name, .path = carving::piece_path(target, range), .piece = &piece};
         for (const std::string& warning : piece.warnings) {
             say(progress_, "warning: '" + record.path + "' " + warning);
         }
@@ -97,7 +97,7 @@ class PieceCutter {
             record.sha256 = sha256_of(hashed_, piece);
         }
         try {
-            records_.print(record, cut(request, record));
+            records_.print(record, cut(range, target, record));
         } catch (const carving::Error& failure) {
             progress_.erase();
             records_.print_failed(record, failure.what());
@@ -106,14 +106,15 @@ class PieceCutter {
     }
 
   private:
-    CarveResult cut(const carving::PieceRequest& request, const CarveRecord& record) {
+    CarveResult cut(const carving::PieceRange& range, const carving::PieceTarget& target,
+                    const CarveRecord& record) {
         if (options_.skip_existing && already_cut(record.path, record.piece->length())) {
             return CarveResult::kept;
         }
         if (options_.dry_run) {
             return CarveResult::planned;
         }
-        const carving::PieceCut cut = carving::cut_piece(request);
+        const carving::PieceCut cut = carving::cut_piece(data_, range, target);
         if (cut.bytes_copied < cut.range_length) {
             say(progress_, "warning: '" + record.path + "' holds " +
                                std::to_string(cut.bytes_copied) + " of its " +
@@ -127,6 +128,8 @@ class PieceCutter {
     }
 
     const CarveOptions& options_;
+    // Every piece is cut from the one data file the command opened.
+    const carving::FileDescriptor& data_;
     carving::ByteSource& hashed_;
     TerminalProgress& progress_;
     CarveRecords records_;
@@ -156,7 +159,7 @@ void run_carve(const CarveOptions& options) {
     progress.set_maximum(positions.size());
     carving::CarveEnds ends(options.kinds, source, options.max_size);
     carving::FileSource hashed(data);
-    PieceCutter cutter(options, hashed, progress);
+    PieceCutter cutter(options, data, hashed, progress);
     std::uint64_t bytes_done = 0;
     for (std::size_t i = 0, next = 0; i < positions.size(); ++i) {
         next = std::max(next, i);
