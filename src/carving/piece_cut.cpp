@@ -129,7 +129,7 @@ PieceCut PieceCutter::cut(const PieceRange& range) const {
     PieceCut cut{piece_path(target_, range), 0, range.length()};
     PieceFile piece(cut.path);
     cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
-    piece.name_it([&](const struct stat& replaced) {
+    piece.name_it([&](const FileStatus& replaced) {
         refuse_kept_files(FileIdentity::of(replaced), cut.path, data_, target_);
     });
     return cut;

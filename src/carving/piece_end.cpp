@@ -4,8 +4,7 @@
 
 namespace carving {
 
-PieceData::PieceData(const FileDescriptor& file)
-    : file_(file), size_(file.size()), source_(file) {}
+PieceData::PieceData(const FileDescriptor& file) : file_(file), size_(file.size()), source_(file) {}
 
 std::span<const unsigned char> PieceData::read(std::uint64_t offset,
                                                std::span<unsigned char> buffer) const {

@@ -83,7 +83,7 @@ void PieceFile::make_named_temporary() {
     file_ = FileDescriptor(fd, path_);
 }
 
-void PieceFile::name_it(const std::function<void(const struct stat&)>& check_replaced) {
+void PieceFile::name_it(const std::function<void(const FileStatus&)>& check_replaced) {
     if (temporary_name_.empty()) {
         // The common case, a new name, is one call.
         if (link_unnamed_file(file_.get(), AT_FDCWD, path_.c_str()) == 0) {
@@ -120,8 +120,8 @@ void PieceFile::name_it(const std::function<void(const struct stat&)>& check_rep
 }
 
 void PieceFile::keep_mode_of_replaced(
-    const std::function<void(const struct stat&)>& check_replaced) {
-    struct stat replaced {};
+    const std::function<void(const FileStatus&)>& check_replaced) {
+    FileStatus replaced{};
     if (system_calls().lstat(path_.c_str(), &replaced) != 0) {
         return;  // gone meanwhile: nothing to keep
     }

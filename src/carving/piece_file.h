@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "carving/file_descriptor.h"
 #include "carving/removed_on_signal.h"
+#include "carving/system_types.h"
 
 namespace carving {
 
@@ -32,12 +31,12 @@ class PieceFile {
     // refused with an Error; a regular one is shown to `check_replaced`
     // (its lstat), which throws to keep it, and is then replaced, its
     // permission bits kept.
-    void name_it(const std::function<void(const struct stat&)>& check_replaced);
+    void name_it(const std::function<void(const FileStatus&)>& check_replaced);
 
   private:
     void open_folder();
     void make_named_temporary();
-    void keep_mode_of_replaced(const std::function<void(const struct stat&)>& check_replaced);
+    void keep_mode_of_replaced(const std::function<void(const FileStatus&)>& check_replaced);
     void remove_temporary_name() noexcept;
 
     std::string path_;

@@ -33,7 +33,7 @@ void say(TerminalProgress& progress, const std::string& text) {
 // Whether the piece file is already there, whole: a regular file (not a
 // link) of exactly the planned length.
 bool already_cut(const std::string& path, std::uint64_t length) {
-    struct stat info {};
+    carving::FileStatus info{};
     return carving::system_calls().lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            static_cast<std::uint64_t>(info.st_size) == length;
 }
@@ -80,8 +80,9 @@ class PieceCutter {
             .start = piece.start,
             .end = piece.end,
             .name = carving::render_decimal(static_cast<std::int64_t>(piece.start))};
-        const carving::PieceTarget target{
-            .prefix = options_.prefix, .extension = kind.extension, .list_file = options_.list_file};
+        const carving::PieceTarget target{.prefix = options_.prefix,
+                                          .extension = kind.extension,
+                                          .list_file = options_.list_file};
         CarveRecord record{
             .kind = kind.name, .path = carving::piece_path(target, range), .piece = &piece};
         for (const std::string& warning : piece.warnings) {
