@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -123,10 +123,14 @@ TEST_F(CutTest, AFailingPieceEndsTheBatchAndKeepsWhatWasDone) {
 TEST_F(CutTest, AllEndsWhereTheDataFileIsReplacedUnderItsName) {
     prepare({"0", "2", "4", "6"});
     const QString other = write_file("other.bin", "abcdefghij");
-    // During the first piece's events, another file is renamed over the data file.
+    // During the first piece's events, another file is moved over the data
+    // file, which stays open: a rename on POSIX, on Windows a move that may
+    // replace (MoveFileExW), which the data file's sharing allows.
     QTimer::singleShot(0, form.get(), [&] {
-        ASSERT_TRUE(std::rename(other.toStdString().c_str(),
-                                (dir_path() + "/data.bin").toStdString().c_str()) == 0);
+        std::error_code failure;
+        std::filesystem::rename(other.toStdString(), (dir_path() + "/data.bin").toStdString(),
+                                failure);
+        ASSERT_FALSE(failure) << failure.message();
     });
     form->Button3->click();
     EXPECT_EQ(dialogs.error_texts(),

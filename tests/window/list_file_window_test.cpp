@@ -1,4 +1,5 @@
 #include "richedit_lists.h"
+#include "system_words.h"
 #include "window_fixture.h"
 
 namespace {
@@ -125,11 +126,13 @@ TEST_F(ListFileWindowTest, SaveListCancelledOrFailing) {
     form->Button4->click();
     EXPECT_TRUE(dialogs.shown.empty());
 
+    // The folder to save in is the file that is not there.
     const QString unwritable = path("no-such-dir/list.rtf");
     dialogs.answer_save(unwritable);
     form->Button4->click();
-    EXPECT_EQ(dialogs.error_texts(), std::vector<QString>{"Cannot create '" + unwritable +
-                                                          "': No such file or directory"});
+    EXPECT_EQ(dialogs.error_texts(),
+              std::vector<QString>{"Cannot create '" + unwritable + "': " +
+                                   QString::fromStdString(test_files::missing_file_reason())});
 }
 
 }  // namespace
