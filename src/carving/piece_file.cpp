@@ -10,6 +10,7 @@
 
 #include "carving/error.h"
 #include "carving/system_calls.h"
+#include "path_names.h"
 #include "temporary_name.h"
 
 namespace carving {
@@ -37,9 +38,8 @@ int link_unnamed_file(int fd, int folder, const char* name) {
 }  // namespace
 
 PieceFile::PieceFile(std::string path) : path_(std::move(path)) {
-    const std::size_t slash = path_.rfind('/');
-    folder_path_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-    name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    folder_path_ = folder_of(path_);
+    name_ = name_of(path_);
     const int fd = system_calls().openat(AT_FDCWD, folder_path_.c_str(),
                                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
