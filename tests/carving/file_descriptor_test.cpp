@@ -11,7 +11,9 @@
 #include "list_file_test_support.h"
 #include "loop_device.h"
 #include "special_files.h"
+#include "system_words.h"
 #include "test_files.h"
+#include "windows_skips.h"
 
 namespace carving {
 namespace {
@@ -27,7 +29,7 @@ TEST(FileDescriptor, AFailedMappingSaysWhy) {
     // Read-only mappings of a descriptor open only for writing are refused.
     const FileDescriptor written = FileDescriptor::open_for_overwriting(path);
     EXPECT_EQ(error_message_of([&] { MappedFile::map(written, 12); }),
-              "Cannot map '" + path + "': Permission denied");
+              "Cannot map '" + path + "': " + test_files::access_denied_reason());
     EXPECT_FALSE(MappedFile::try_map(written, 12));
     const MappedFile empty = MappedFile::map(written, 0);
     EXPECT_TRUE(empty.bytes().empty());
@@ -36,6 +38,7 @@ TEST(FileDescriptor, AFailedMappingSaysWhy) {
 TEST(FileDescriptor, AListFileMustBeARegularFile) {
     ScratchDirectory scratch;
     const std::string fifo = scratch.path("list.fifo");
+    SKIP_ON_WINDOWS("FIFOs");
     ASSERT_TRUE(make_special_file(test_support::SpecialFile::fifo, fifo));
     // A FIFO without a writer: an open that waited for one would hang here.
     EXPECT_EQ(error_message_of(

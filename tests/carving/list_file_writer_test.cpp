@@ -1,9 +1,11 @@
 #include "carving/list_file_writer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -15,12 +17,16 @@
 
 #include "carving/list_file_reader.h"
 #include "carving/system_calls.h"
+#ifndef _WIN32
 #include "child_process.h"
+#endif
 #include "faulty_system_calls.h"
 #include "list_file_test_support.h"
 #include "rendered_list.h"
 #include "special_files.h"
+#include "system_words.h"
 #include "test_files.h"
+#include "windows_skips.h"
 
 namespace carving {
 namespace {
@@ -130,8 +136,14 @@ TEST(ListFileWriter, NeverReplacesTheDataFile) {
     const std::string data = scratch.path("data.bin");
     write_file(data, "RIFF....WAVE");
     std::filesystem::create_hard_link(data, scratch.path("hard.bin"));
-    std::filesystem::create_symlink("data.bin", scratch.path("soft.rtf"));
-    for (const char* name : {"data.bin", "hard.bin", "soft.rtf", "./data.bin"}) {
+    std::vector<const char*> names = {"data.bin", "hard.bin", "./data.bin"};
+    std::vector<std::string> files = {"data.bin", "hard.bin"};
+    if (test_support::make_special_file(test_support::SpecialFile::symlink_to_file,
+                                        scratch.path("soft.rtf"), "data.bin")) {
+        names.push_back("soft.rtf");  // where this system makes links (wine makes none)
+        files.push_back("soft.rtf");
+    }
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::string target = scratch.path(name);
         EXPECT_EQ(error_message_of([&] {
@@ -140,10 +152,11 @@ TEST(ListFileWriter, NeverReplacesTheDataFile) {
                   "Cannot save '" + target + "': it is the data file '" + data + "'");
     }
     EXPECT_EQ(test_files::read_file(data), "RIFF....WAVE");
-    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"data.bin", "hard.bin", "soft.rtf"}));
+    EXPECT_EQ(scratch.names(), files);
 }
 
 TEST(ListFileWriter, PandocReadsTheSameLines) {
+    SKIP_ON_WINDOWS("POSIX shell to run pandoc from");
     if (std::system("command -v pandoc >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "pandoc is not installed";
     }
@@ -176,7 +189,7 @@ struct FailedSaveCase {
     const char* name;
     const char* target;  // inside the scratch directory
     const char* step;
-    const char* reason;
+    std::string reason;
 };
 
 void PrintTo(const FailedSaveCase& c, std::ostream* out) {
@@ -207,13 +220,14 @@ TEST_P(ListFileWriterFailureTest, NamesTheFileAndTheReasonAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, ListFileWriterFailureTest,
     ::testing::Values(FailedSaveCase{"DirectoryMissing", "missing/list.rtf", "Cannot create",
-                                     "No such file or directory"},
+                                     test_files::missing_file_reason()},
                       FailedSaveCase{"ParentIsAFile", "file/list.rtf", "Cannot create",
                                      "Not a directory"},
                       FailedSaveCase{"TargetIsADirectory", "directory.rtf", "Cannot save",
                                      "it is a directory, not a regular file"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+#ifndef _WIN32
 // Caps the size of files this process may write, as a full disk would, and
 // lets a write past the cap fail with EFBIG instead of raising SIGXFSZ.
 class FileSizeCap {
@@ -237,7 +251,11 @@ class FileSizeCap {
     void (*saved_handler_)(int) = nullptr;
 };
 
+#endif
+
 TEST(ListFileWriter, AWriteThatFailsKeepsTheOldFile) {
+    SKIP_ON_WINDOWS("file size limit (setrlimit)");
+#ifndef _WIN32
     ScratchDirectory scratch;
     const std::string path = scratch.path("list.rtf");
     const std::string old_contents = render_list_rtf(list_of({"100", "500"}));
@@ -255,6 +273,7 @@ TEST(ListFileWriter, AWriteThatFailsKeepsTheOldFile) {
     EXPECT_EQ(message, "Cannot write '" + path + "': File too large");
     EXPECT_EQ(test_files::read_file(path), old_contents);
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+#endif
 }
 
 // More than one block of the writer, so that a save spans several writes.
@@ -266,17 +285,22 @@ PositionList long_list() {
     return list;
 }
 
+#ifndef _WIN32
 mode_t permissions_of(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }
+#endif
 
 TEST(ListFileWriter, SavesThroughASymbolicLinkAndKeepsIt) {
     ScratchDirectory scratch;
     std::filesystem::create_directory(scratch.path("lists"));
     write_file(scratch.path("lists/real.rtf"), "an older list\r\n");
-    std::filesystem::create_symlink("lists/real.rtf", scratch.path("relative.rtf"));
+    if (!test_support::make_special_file(test_support::SpecialFile::symlink_to_file,
+                                         scratch.path("relative.rtf"), "lists/real.rtf")) {
+        GTEST_SKIP() << "this system makes no symbolic links here (wine makes none)";
+    }
     std::filesystem::create_symlink(scratch.path("relative.rtf"), scratch.path("chain.rtf"));
     std::filesystem::create_symlink("lists/new.rtf", scratch.path("dangling.rtf"));
     const PositionList list = list_of({"0", "12"});
@@ -296,6 +320,8 @@ TEST(ListFileWriter, SavesThroughASymbolicLinkAndKeepsIt) {
 }
 
 TEST(ListFileWriter, KeepsThePermissionsOfTheListItReplaces) {
+    SKIP_ON_WINDOWS("permission bits (chmod, umask)");
+#ifndef _WIN32
     ScratchDirectory scratch;
     const std::string path = scratch.path("list.rtf");
     for (const mode_t mode : {0600, 0640, 0444}) {
@@ -311,21 +337,28 @@ TEST(ListFileWriter, KeepsThePermissionsOfTheListItReplaces) {
     write_list_file(path, list_of({"7"}));
     ::umask(mask);
     EXPECT_EQ(permissions_of(path), 0644);
+#endif
 }
 
+#ifndef _WIN32
 struct Owner {
     uid_t user;
     gid_t group;
     bool operator==(const Owner&) const = default;
 };
+#endif
 
+#ifndef _WIN32
 Owner owner_of(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return {info.st_uid, info.st_gid};
 }
+#endif
 
 TEST(ListFileWriter, KeepsTheOwnerAndGroupOfTheListItReplaces) {
+    SKIP_ON_WINDOWS("owners and groups (chown)");
+#ifndef _WIN32
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root may save a list that another user owns";
     }
@@ -338,9 +371,12 @@ TEST(ListFileWriter, KeepsTheOwnerAndGroupOfTheListItReplaces) {
     write_list_file(path, list_of({"7"}));
     EXPECT_EQ(owner_of(path), other);
     EXPECT_EQ(permissions_of(path), 0640);
+#endif
 }
 
 TEST(ListFileWriter, WhereTheOwnerCannotBeKeptThePermissionsStill) {
+    SKIP_ON_WINDOWS("owners and groups (chown)");
+#ifndef _WIN32
     ScratchDirectory scratch;
     const std::string path = scratch.path("list.rtf");
     write_file(path, "an older list\r\n");
@@ -358,9 +394,11 @@ TEST(ListFileWriter, WhereTheOwnerCannotBeKeptThePermissionsStill) {
               "Cannot create '" + path + "': Input/output error");
     EXPECT_EQ(test_files::read_file(path), render_list_rtf(list_of({"7"})));
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+#endif
 }
 
 TEST(ListFileWriter, RefusesToReplaceWhatIsNoRegularFile) {
+    SKIP_ON_WINDOWS("FIFOs");
     ScratchDirectory scratch;
     const std::string fifo = scratch.path("list.rtf");
     ASSERT_TRUE(make_special_file(test_support::SpecialFile::fifo, fifo));
@@ -371,6 +409,8 @@ TEST(ListFileWriter, RefusesToReplaceWhatIsNoRegularFile) {
 
 // A kill before commit() leaves no trace: the new list was never named.
 TEST(ListFileWriter, AKilledSaveLeavesTheOldListAndNothingElse) {
+    SKIP_ON_WINDOWS("fork or SIGKILL");
+#ifndef _WIN32
     ScratchDirectory scratch;
     const std::string path = scratch.path("list.rtf");
     write_file(path, "an older list\r\n");
@@ -384,9 +424,12 @@ TEST(ListFileWriter, AKilledSaveLeavesTheOldListAndNothingElse) {
     EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGKILL);
     EXPECT_EQ(test_files::read_file(path), "an older list\r\n");
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
+#endif
 }
 
 TEST(ListFileWriter, AFileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
+    SKIP_ON_WINDOWS("file size limit (setrlimit) or fork");
+#ifndef _WIN32
     ScratchDirectory scratch;
     const std::string path = scratch.path("list.rtf");
     const auto outcome = test_support::run_in_child([&] {
@@ -400,6 +443,7 @@ TEST(ListFileWriter, AFileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
     EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0);
     EXPECT_EQ(outcome.message, "Cannot write '" + path + "': File too large");
     EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+#endif
 }
 
 TEST(ListFileWriter, InterruptedAndShortWritesStillSaveTheWholeList) {
@@ -477,6 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ListFileWriter, ALinkThatFailsKeepsTheOldListWholeAndLeavesNothing) {
+    SKIP_ON_WINDOWS("unnamed files (O_TMPFILE), so a save links none");
     ScratchDirectory scratch;
     const std::string path = scratch.path("list.rtf");
     write_file(path, "an older list\r\n");

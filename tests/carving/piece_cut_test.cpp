@@ -1,9 +1,11 @@
 #include "carving/piece_cut.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -14,12 +16,16 @@
 #include "carving/error.h"
 #include "carving/piece_range.h"
 #include "carving/system_calls.h"
+#ifndef _WIN32
 #include "child_process.h"
+#endif
 #include "faulty_system_calls.h"
 #include "list_file_test_support.h"
 #include "loop_device.h"
 #include "special_files.h"
+#include "system_words.h"
 #include "test_files.h"
+#include "windows_skips.h"
 
 namespace carving {
 namespace {
@@ -32,6 +38,11 @@ using test_support::SpecialFile;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kDataSize = 200'000;
+#ifdef _WIN32
+constexpr bool kKernelCopies = false;
+#else
+constexpr bool kKernelCopies = true;
+#endif
 
 using test_files::read_file;
 using test_files::write_file;
@@ -182,11 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PieceCutTest, RefusesToCutIntoTheDataFileHoweverSpelled) {
     fs::create_directory(dir / "x");
-    fs::create_directory_symlink(dir / "x", dir / "link");
+    std::vector<const char*> prefixes = {"x/../x/", "./x/"};
+    std::error_code no_link;
+    fs::create_directory_symlink(dir / "x", dir / "link", no_link);
+    if (!no_link && fs::is_symlink(dir / "link")) {  // wine makes no links
+        prefixes.push_back("link/");
+    }
     const fs::path data_file = dir / "x" / "100.wav";
     write_file(data_file, data);
 
-    for (const char* prefix : {"x/../x/", "./x/", "link/"}) {
+    for (const char* prefix : prefixes) {
         SCOPED_TRACE(prefix);
         PieceRequest piece = request("100", "200");
         piece.data_file = data_file.string();
@@ -250,7 +266,9 @@ TEST_F(PieceCutTest, ASymbolicLinkAtThePiecePathIsNotFollowed) {
         SCOPED_TRACE(target);
         PieceRequest piece = request("0", "4");
         piece.prefix = (dir / "out" / "").string();
-        fs::create_symlink(target, piece_path(piece));
+        if (!make_special_file(SpecialFile::symlink_to_file, piece_path(piece), target)) {
+            GTEST_SKIP() << "this system makes no symbolic links here (wine makes none)";
+        }
         EXPECT_EQ(error_of(piece), "Cannot create '" + piece_path(piece) +
                                        "': it is a symbolic link, not a regular file");
         EXPECT_EQ(fs::read_symlink(piece_path(piece)), target);
@@ -264,7 +282,8 @@ TEST_F(PieceCutTest, FileThatCannotBeOpenedEndsBeforeAPieceIsCreated) {
     const fs::path missing = dir / "missing.bin";
     PieceRequest piece = request("0", "10");
     piece.data_file = missing.string();
-    EXPECT_EQ(error_of(piece), "Cannot open '" + missing.string() + "': No such file or directory");
+    EXPECT_EQ(error_of(piece),
+              "Cannot open '" + missing.string() + "': " + test_files::missing_file_reason());
     EXPECT_EQ(files(), std::vector<std::string>{"data.bin"});
 }
 
@@ -335,8 +354,9 @@ TEST_P(PieceCutFault, AFailurePartWayLeavesNoPieceAndKeepsAnOlderOne) {
             calls.written = 0;
             calls.writes_end_at = 70'001;
             calls.write_failure = reason;
-            // A failing kernel copy cannot tell which side failed but a full disk.
-            const bool copy_failed = reason == EIO && !calls.refuse_kernel_copy;
+            // A failing kernel copy cannot tell which side failed but a full
+            // disk. Windows has no copy inside the kernel.
+            const bool copy_failed = reason == EIO && !calls.refuse_kernel_copy && kKernelCopies;
             EXPECT_EQ(error_of(piece), (copy_failed ? "Cannot copy from '" + data_path().string()
                                                     : "Cannot write '" + piece_path(piece)) +
                                            "': " + text);
@@ -353,6 +373,8 @@ TEST_P(PieceCutFault, AFailurePartWayLeavesNoPieceAndKeepsAnOlderOne) {
 // Killed part-way by a signal: nothing under the piece's name, nothing left
 // beside it, and an older file of that name as it was.
 TEST_P(PieceCutFault, AnInterruptPartWayLeavesNoPieceAndKeepsAnOlderOne) {
+    SKIP_ON_WINDOWS("fork or SIGINT to interrupt a piece with");
+#ifndef _WIN32
     GetParam().set_up(calls);
     const PieceRequest piece = request("7", "200000");
     for (const bool older : {false, true}) {
@@ -371,6 +393,7 @@ TEST_P(PieceCutFault, AnInterruptPartWayLeavesNoPieceAndKeepsAnOlderOne) {
             EXPECT_EQ(read_file(piece_path(piece)), "kept");
         }
     }
+#endif
 }
 
 const auto kCopies = ::testing::Values(
@@ -385,10 +408,12 @@ TEST_F(PieceCutTest, PieceThatCannotBeCreatedIsNamed) {
     PieceRequest piece = request("0", "10");
     piece.prefix = (dir / "no" / "such" / "").string();
     EXPECT_EQ(error_of(piece),
-              "Cannot create '" + piece_path(piece) + "': No such file or directory");
+              "Cannot create '" + piece_path(piece) + "': " + test_files::missing_path_reason());
 }
 
 TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndLeavesNoFile) {
+    SKIP_ON_WINDOWS("file size limit (setrlimit) or fork");
+#ifndef _WIN32
     // The file size limit stands in for a full disk. Its signal keeps its
     // default action, which would kill the program were it not ignored.
     constexpr rlim_t kLimit = 100'000;
@@ -405,6 +430,7 @@ TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndLeavesNoFile) {
     EXPECT_EQ(outcome.message, "Cannot write '" + piece_path(piece) + "': File too large");
     EXPECT_EQ(files(), std::vector<std::string>{"data.bin"});
     EXPECT_EQ(read_file(data_path()), data);
+#endif
 }
 
 TEST_F(PieceCutTest, ARangeEndingBeforeItStartsIsACallersMistake) {

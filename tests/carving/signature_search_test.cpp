@@ -1,9 +1,8 @@
 #include "carving/signature_search.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -149,7 +148,7 @@ TEST_F(SearchTest, FileShrunkDuringTheSearchEndsItWithAnErrorAndKeepsEarlierHits
     const std::string data = waves(1 << 20);
     const std::string path = write(data);
     RecordingObserver observer(0, [&] {
-        EXPECT_EQ(::truncate(path.c_str(), 0), 0);
+        std::filesystem::resize_file(path, 0);
         return SearchFlow::go_on;
     });
     EXPECT_EQ(search(path, 0, observer),
@@ -240,7 +239,7 @@ TEST_F(SearchTest, AFailedReadOfAShrunkFileSaysItChanged) {
         explicit ShrinkingDisk(std::string path) : path_(std::move(path)) { reads_fail_at = kMiB; }
         ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) override {
             if (static_cast<std::uint64_t>(offset) + size > kMiB) {
-                EXPECT_EQ(::truncate(path_.c_str(), kMiB / 2), 0);
+                std::filesystem::resize_file(path_, kMiB / 2);
             }
             return FaultySystemCalls::pread(fd, buffer, size, offset);
         }

@@ -1,9 +1,9 @@
 // Searches of files with holes: what stands in and across the holes is found
 // as in the same bytes written out, and the holes are never read.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "faulty_system_calls.h"
 #include "scratch_directory.h"
 #include "sparse_file.h"
+#include "windows_skips.h"
 
 namespace carving {
 namespace {
@@ -102,6 +103,9 @@ class SparseSearch : public ::testing::TestWithParam<SparseCase> {};
 
 TEST_P(SparseSearch, FindsWhatTheBytesHoldWithoutReadingHoles) {
     const SparseCase& c = GetParam();
+    if (c.directory != nullptr) {
+        SKIP_ON_WINDOWS("tmpfs");
+    }
     const test_files::ScratchDirectory scratch(
         c.directory ? std::filesystem::path(c.directory) : std::filesystem::temp_directory_path());
     const std::string path = scratch.path("sparse.bin");
@@ -139,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SparseSearch,
 // On tmpfs a hole that is read gets a page: a search of 128 MiB of holes
 // allocates nothing, and still finds the zeros at every offset of them.
 TEST(SparseSearch, HolesOnTmpfsStayUnallocated) {
+    SKIP_ON_WINDOWS("tmpfs");
     const test_files::ScratchDirectory scratch("/dev/shm");
     const std::string path = scratch.path("sparse.bin");
     constexpr std::uint64_t kLarge = 128 * kMiB;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -23,6 +25,26 @@ enum class SpecialFile {
     dangling_symlink
 };
 
+#ifdef _WIN32
+// Places it at `path`; false when this system has no such file (Windows
+// makes no FIFO, socket or device at a path of its own; a device is a name,
+// tested apart) or will not let the test make it (wine makes no symbolic
+// links). A symbolic link points at `target`.
+inline bool make_special_file(SpecialFile kind, const std::filesystem::path& path,
+                              const std::filesystem::path& target = {}) {
+    std::error_code failure;
+    switch (kind) {
+        case SpecialFile::directory:
+            return std::filesystem::create_directory(path);
+        case SpecialFile::symlink_to_file:
+        case SpecialFile::dangling_symlink:
+            std::filesystem::create_symlink(target, path, failure);
+            return !failure && std::filesystem::is_symlink(path);
+        default:
+            return false;
+    }
+}
+#else
 // Places it at `path`; false when this system will not let the test (only
 // root makes devices). A symbolic link points at `target`.
 inline bool make_special_file(SpecialFile kind, const std::filesystem::path& path,
@@ -56,5 +78,6 @@ inline bool make_special_file(SpecialFile kind, const std::filesystem::path& pat
     }
     return false;
 }
+#endif
 
 }  // namespace carving::test_support

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,10 @@ namespace test_files {
 class LoopDevice {
   public:
     explicit LoopDevice(const std::string& image) {
+#ifdef _WIN32
+        static_cast<void>(image);
+        reason_ = "Windows has no loop devices (its disks are tested through the seam)";
+#else
         if (::geteuid() != 0) {
             reason_ = "a loop device needs root";
             return;
@@ -35,6 +41,7 @@ class LoopDevice {
         if (path_.empty()) {
             reason_ = "losetup could not attach a loop device (none free, or not permitted here)";
         }
+#endif
     }
     LoopDevice(const LoopDevice&) = delete;
     LoopDevice& operator=(const LoopDevice&) = delete;

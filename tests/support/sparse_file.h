@@ -1,11 +1,17 @@
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,39 @@ struct DataAt {
     std::string bytes;
 };
 
+#ifdef _WIN32
+// Writes a file of `size` bytes that holds only `data`, so that the rest is
+// holes where the file system keeps them (NTFS, once the file is marked sparse).
+// A path given in UTF-8, as the file routines take it.
+inline std::filesystem::path utf8_path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+inline void write_sparse_file(const std::string& path, std::uint64_t size,
+                              const std::vector<DataAt>& data) {
+    const std::filesystem::path name = utf8_path(path);
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD returned = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    const auto move_to = [&](std::uint64_t offset) {
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
+    };
+    for (const DataAt& stretch : data) {
+        DWORD written = 0;
+        EXPECT_TRUE(move_to(stretch.offset));
+        EXPECT_TRUE(::WriteFile(file, stretch.bytes.data(),
+                                static_cast<DWORD>(stretch.bytes.size()), &written, nullptr));
+        EXPECT_EQ(written, stretch.bytes.size());
+    }
+    EXPECT_TRUE(move_to(size) && ::SetEndOfFile(file));
+    ASSERT_TRUE(::CloseHandle(file));
+}
+
+#else
 // Writes a file of `size` bytes that holds only `data`, so that the rest is
 // holes where the file system keeps them.
 inline void write_sparse_file(const std::string& path, std::uint64_t size,
@@ -32,6 +71,8 @@ inline void write_sparse_file(const std::string& path, std::uint64_t size,
     ASSERT_EQ(::close(fd), 0);
 }
 
+#endif
+
 // The same file's bytes, holes as zeros, for a test to hold a search to.
 inline std::string sparse_image(std::uint64_t size, const std::vector<DataAt>& data) {
     std::string image(size, '\0');
@@ -41,11 +82,23 @@ inline std::string sparse_image(std::uint64_t size, const std::vector<DataAt>& d
     return image;
 }
 
+#ifdef _WIN32
+// The bytes the file system has allocated for a file.
+inline std::uint64_t allocated_bytes(const std::string& path) {
+    DWORD high = 0;
+    const DWORD low = ::GetCompressedFileSizeW(utf8_path(path).c_str(), &high);
+    EXPECT_FALSE(low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) << path;
+    return (std::uint64_t{high} << 32) | low;
+}
+
+#else
 // The bytes the file system has allocated for a file.
 inline std::uint64_t allocated_bytes(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return static_cast<std::uint64_t>(info.st_blocks) * 512;
 }
+
+#endif
 
 }  // namespace test_files
