@@ -53,5 +53,20 @@ TEST(WindowsLists, AListAnotherProgramHoldsOpenStaysWhole) {
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"list.rtf"});
 }
 
+// A device name is no list, with an extension or without: the save is
+// refused before a byte goes anywhere.
+TEST(WindowsLists, ADeviceNameIsNoListToReplace) {
+    ScratchDirectory scratch;
+    for (const char* name : {"CON", "nul.rtf", "COM1.rtf", "lpt1", "AUX.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = scratch.path(name);
+        EXPECT_EQ(error_message_of([&] {
+                      write_list_file(path, list_of({"0", "12"}));
+                  }),
+                  "Cannot save '" + path + "': it is a character device, not a regular file");
+    }
+    EXPECT_TRUE(scratch.names().empty());
+}
+
 }  // namespace
 }  // namespace carving
