@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <exception>
+#include <optional>
 #include <variant>
 
 #include "carving/error.h"
@@ -22,6 +23,7 @@
 #include "carving/piece_cut.h"
 #include "carving/piece_range.h"
 #include "carving/signature_search.h"
+#include "paint_pacer.h"
 #include "result_table_model.h"
 #include "running_batch.h"
 #include "user_dialogs.h"
@@ -84,6 +86,7 @@ void TForm1::bind_commands() {
 
 template <typename Command>
 void TForm1::run_command(Command&& command) noexcept {
+    const CommandNesting nesting;
     try {
         command();
     } catch (const std::exception& failure) {
@@ -99,8 +102,6 @@ QString TForm1::status_text() const {
 
 void TForm1::set_status(const QString& text) {
     status_panel_->setText(text);
-    // Paint now: the window handles no events while a command runs.
-    status_panel_->repaint();
 }
 
 void TForm1::paint_now() {
@@ -166,8 +167,11 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
     WindowSearch search({rows_, RichEdit1, progress_, *model_,
                          [this](const QString& text, bool paint_all) {
                              set_status(text);
+                             // The scan keeps the window from handling events.
                              if (paint_all) {
                                  paint_now();
+                             } else {
+                                 status_panel_->repaint();
                              }
                          }},
                         Edit1->text().toStdString(), correction);
@@ -181,7 +185,7 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
 }
 
 // One. False when it refused to run because there is no current data file.
-// All hands in the data file it cut its last piece from.
+// All hands in the data file it keeps open from piece to piece.
 bool TForm1::cut_one(BatchDataFile* batch_data_file) {
     if (OpenDialog1.file_name().isEmpty()) {
         notice(kNoDataFile);
@@ -189,11 +193,11 @@ bool TForm1::cut_one(BatchDataFile* batch_data_file) {
     }
     const carving::PieceRange range =
         carving::read_piece_range(Edit3->text().toStdString(), Edit4->text().toStdString());
-    const carving::FileDescriptor data_file =
-        carving::open_data_file(to_path(OpenDialog1.file_name()));
-    if (batch_data_file != nullptr) {
-        batch_data_file->check(data_file);
-    }
+    const std::string path = to_path(OpenDialog1.file_name());
+    std::optional<carving::FileDescriptor> opened;
+    const carving::FileDescriptor& data_file = batch_data_file != nullptr
+                                                   ? batch_data_file->current(path)
+                                                   : opened.emplace(carving::open_data_file(path));
     carving::cut_piece(data_file, range,
                        {.prefix = to_path(Edit5->text()), .extension = to_path(Edit6->text())});
     set_status(Edit5->text() + Edit3->text() + Edit6->text() + QStringLiteral(" ok!"));
@@ -211,7 +215,10 @@ void TForm1::Button3Click() {
     }
     RunningBatch run(RichEdit1, running_batch_);
     progress_.set_maximum(static_cast<std::int64_t>(run.batch().last_index()));
-    run.batch().run([this, &run](const carving::PieceBatch::Pair& pair) { all_step(pair, run); });
+    PaintPacer pacer(*this, paint_clock_);
+    run.batch().run([this, &run, &pacer](const carving::PieceBatch::Pair& pair) {
+        all_step(pair, run, pacer);
+    });
     if (run.called_off()) {
         return;
     }
@@ -224,7 +231,7 @@ void TForm1::Button3Click() {
 // window closed or destroyed, All started again. Each of those calls this
 // batch off; it then ends quietly, touching nothing of a window that may be
 // gone.
-void TForm1::all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run) {
+void TForm1::all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run, PaintPacer& pacer) {
     Edit3->setText(QString::fromStdString(pair.start_text));
     Edit4->setText(QString::fromStdString(pair.end_text));
     if (!cut_one(&run.data_file())) {
@@ -232,6 +239,7 @@ void TForm1::all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run) 
         return;
     }
     progress_.set_position(static_cast<std::int64_t>(pair.index));
+    pacer.frame_ended();
     QCoreApplication::processEvents();
 }
 

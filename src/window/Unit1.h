@@ -8,6 +8,7 @@
 #include "carving/position_list.h"
 #include "carving/signature_scan.h"
 #include "file_dialog.h"
+#include "paint_pacer.h"
 #include "progress_range.h"
 #include "result_rows.h"
 
@@ -55,6 +56,9 @@ class TForm1 final : public QMainWindow {
     // closed dialog left on screen is painted over before the wait.
     void paint_now();
 
+    // The clock All paces its painting by; a test sets its own.
+    void use_paint_clock(PaintClock clock) { paint_clock_ = std::move(clock); }
+
     QString status_text() const;
     const ResultRows& result_rows() const noexcept { return rows_; }
     ProgressRange& progress() noexcept { return progress_; }
@@ -97,7 +101,7 @@ class TForm1 final : public QMainWindow {
     void set_status(const QString& text);
     void notice(const QString& text);
     bool cut_one(BatchDataFile* batch_data_file = nullptr);
-    void all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run);
+    void all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run, PaintPacer& pacer);
     // Ends a running All after the piece under way.
     void stop_batch() noexcept;
     // Runs a command; a failure it throws ends it and shows the error box.
@@ -111,6 +115,7 @@ class TForm1 final : public QMainWindow {
     ProgressRange progress_;
     QSize designed_size_;
     RunningBatch* running_batch_ = nullptr;  // All's batch while it runs
+    PaintClock paint_clock_ = steady_paint_clock;
 };
 
 // The program's one window, set by start-up.

@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -169,4 +170,8 @@ void TForm1::build_layout() {
     adjustSize();
     designed_size_ = size();
     setFixedSize(designed_size_);
+    // The status text changes for every piece of All: a panel of a fixed size
+    // takes each text without laying the status bar out again.
+    StatusBar1->layout()->activate();
+    status_panel_->setFixedSize(status_panel_->size());
 }
