@@ -1,9 +1,9 @@
 // The window's All beside the core's loop (core_all), both cutting the same
 // list of the same data file into the same piece files in one run, so that
 // the figure to read is the ratio of their times: what the window adds to
-// each piece (the address fields, One's status text painted, the progress
-// bar, a pass of the event loop). The window is shown on the offscreen
-// platform, so that its painting is paid for as on a screen.
+// each piece (the address fields, One's status text, the progress bar, a pass
+// of the event loop) and its painting once a frame. The window is shown on
+// the offscreen platform, so that its painting is paid for as on a screen.
 //
 //   big_pieces    1,000 pieces of 1 MiB: the copy dominates
 //   small_pieces  10,000 pieces of 4 KiB: the window's share per piece shows
