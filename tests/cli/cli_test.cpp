@@ -15,27 +15,22 @@
 #include <vector>
 
 #include "byte_fields.h"
+#include "program_run.h"
 #include "riff_files.h"
 #include "scratch_directory.h"
 #include "system_words.h"
 #include "test_files.h"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using test_files::Outcome;
 using test_files::read_file;
 using test_files::write_file;
 
 using test_files::three_riffs;
-
-struct Outcome {
-    int exit_status;
-    std::string out;
-    std::string err;
-};
 
 // The program under test: the one built beside these tests, or the one
 // NAREZNIK_CLI_UNDER_TEST names (the Windows build, through wine).
@@ -66,39 +61,8 @@ class CliTest : public ::testing::Test {
     // The same with standard output sent to `out` (which is read back when
     // it is a file of the scratch directory).
     Outcome run_to(const std::string& out, std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), cli_program());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-
-        const std::string err = path("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t child = 0;
-        const int spawned =
-            posix_spawn(&child, cli_program(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << cli_program();
-            return {-1, {}, {}};
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const bool out_is_ours = out == path("stdout");
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                        out_is_ours ? read_file(out) : std::string(), read_file(err)};
-        if (out_is_ours) {
-            fs::remove(out);
-        }
-        fs::remove(err);
-        return outcome;
+        return test_files::run_program(cli_program(), std::move(arguments), out, path("stderr"),
+                                       out == path("stdout"));
     }
 
     test_files::ScratchDirectory scratch;
@@ -679,11 +643,7 @@ struct PipedRun {
 
 PipedRun start_piped(std::vector<std::string> arguments, const std::string& err) {
     arguments.insert(arguments.begin(), NAREZNIK_CLI);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = test_files::argument_vector(arguments);
     int ends[2];
     if (::pipe(ends) != 0) {
         return {};

@@ -23,6 +23,17 @@ struct Outcome {
     std::string err;
 };
 
+// The argument vector exec wants for `arguments` (the program first):
+// pointers into them, ended by a null one.
+inline std::vector<char*> argument_vector(std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Runs `program` with `arguments` as a script would: standard input from
 // /dev/null, standard output into `out` and standard error into `err`, both
 // files, so that neither can fill a pipe and stall it. Reads back and
@@ -30,11 +41,7 @@ struct Outcome {
 inline Outcome run_program(const char* program, std::vector<std::string> arguments,
                            const std::string& out, const std::string& err, bool read_out) {
     arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
