@@ -26,14 +26,15 @@ constexpr int kSuccess = 0;
 constexpr int kFailedCommand = 1;
 constexpr int kBadUsage = 2;
 
-// A CLI11 check that reads the option's text into its value, so that each
-// text is read once: an empty result accepts the text, any other is the
+using Check = std::function<std::string(const std::string&)>;
+
+// A CLI11 check that hands the option's text to `take`, so that each text is
+// read once: an empty result accepts the text; the Error `take` throws is the
 // reason, which CLI11 prints after the option's name (exit 2).
-template <typename Value, typename Read>
-std::function<std::string(const std::string&)> read_into(Value& value, Read read) {
-    return [&value, read](const std::string& text) -> std::string {
+Check taking(std::function<void(const std::string&)> take) {
+    return [take = std::move(take)](const std::string& text) -> std::string {
         try {
-            value = read(text);
+            take(text);
             return {};
         } catch (const carving::Error& failure) {
             return failure.what();
@@ -41,11 +42,53 @@ std::function<std::string(const std::string&)> read_into(Value& value, Read read
     };
 }
 
-// A command that works on a data file, named by its first positional argument.
-CLI::App* add_data_file_command(CLI::App& app, const char* name, const char* description,
-                                std::string& data_file, const char* file_description) {
-    CLI::App* command = app.add_subcommand(name, description);
-    command->add_option("FILE", data_file, file_description)->required();
+// A check that reads the option's text into its value.
+template <typename Value, typename Read>
+Check read_into(Value& value, Read read) {
+    return taking([&value, read](const std::string& text) { value = read(text); });
+}
+
+// An option whose value is a number of bytes or an offset.
+template <typename Value, typename Read>
+void add_number_option(CLI::App& command, const char* name, Value& value, Read read,
+                       const char* description) {
+    command.add_option(name)
+        ->description(description)
+        ->type_name("N")
+        ->check(read_into(value, read));
+}
+
+// What --help says of a command that works on a data file, named by its
+// first positional argument.
+struct DataFileCommand {
+    const char* name;
+    const char* description;
+    const char* file_description;
+};
+
+constexpr DataFileCommand kFind{
+    "find",
+    "Print the position list a Find adds, as it is found: correction + offset for each "
+    "occurrence of the heading, then the file's size.",
+    "the data file to search (a regular file or a block device)"};
+constexpr DataFileCommand kOne{
+    "one", "Cut the bytes from Adress 1 up to, not including, Adress 2 into one piece.",
+    "the data file to cut"};
+constexpr DataFileCommand kAll{
+    "all",
+    "Cut one piece from each line of a list file up to the next line; the first failing piece "
+    "ends the batch, and the pieces before it stay.",
+    "the data file to cut"};
+constexpr DataFileCommand kCarve{
+    "carve",
+    "Find every kind of embedded file in one pass over the data file and cut each out to its "
+    "exact length.",
+    "the data file to carve (a regular file or a block device)"};
+
+CLI::App* add_data_file_command(CLI::App& app, const DataFileCommand& text,
+                                std::string& data_file) {
+    CLI::App* command = app.add_subcommand(text.name, text.description);
+    command->add_option("FILE", data_file, text.file_description)->required();
     return command;
 }
 
@@ -109,48 +152,35 @@ CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>&
         ->type_name("K")
         ->take_all()
         ->allow_extra_args(false)
-        ->check([&kinds](const std::string& text) -> std::string {
-            try {
-                kinds.push_back(carving::parse_kind(text));
-                return {};
-            } catch (const carving::Error& failure) {
-                return failure.what();
-            }
-        });
+        ->check(taking(
+            [&kinds](const std::string& text) { kinds.push_back(carving::parse_kind(text)); }));
+}
+
+// Where carve looks and which pieces it keeps.
+void add_carve_bounds(CLI::App& command, command_line::CarveOptions& carve) {
+    using command_line::read_byte_count;
+    add_number_option(command, "--align", carve.search.align, command_line::read_alignment,
+                      "keep only positions that are a multiple of N (a sector, a cluster)");
+    add_number_option(command, "--min-size", carve.min_size, read_byte_count,
+                      "skip pieces shorter than N bytes (--dry-run says so)");
+    add_number_option(command, "--max-size", carve.max_size, read_byte_count,
+                      "a piece longer than N bytes is cut at N, with a warning; a terminator is "
+                      "looked for only that far");
+    add_number_option(command, "--from", carve.search.from, read_byte_count,
+                      "search and cut from this offset on");
+    add_number_option(command, "--to", carve.search.to, read_byte_count,
+                      "search only before this offset (a piece that starts before it runs to "
+                      "its end)");
 }
 
 CLI::App* add_carve_command(CLI::App& app, command_line::CarveOptions& carve) {
-    CLI::App* command = add_data_file_command(
-        app, "carve",
-        "Find every kind of embedded file in one pass over the data file and cut each out to "
-        "its exact length.",
-        carve.data_file, "the data file to carve (a regular file or a block device)");
+    CLI::App* command = add_data_file_command(app, kCarve, carve.data_file);
     add_kind_option(*command, carve.kinds);
     command
         ->add_option("--prefix", carve.prefix,
                      "put before each piece name as typed: a directory must end with '/'")
         ->capture_default_str();
-    const auto count = [&](const char* name, std::optional<std::uint64_t>& value,
-                           const char* description) {
-        command->add_option(name)
-            ->description(description)
-            ->type_name("N")
-            ->check(read_into(value, command_line::read_byte_count));
-    };
-    command->add_option("--align")
-        ->description("keep only positions that are a multiple of N (a sector, a cluster)")
-        ->type_name("N")
-        ->check(read_into(carve.search.align, command_line::read_alignment));
-    count("--min-size", carve.min_size, "skip pieces shorter than N bytes (--dry-run says so)");
-    count("--max-size", carve.max_size,
-          "a piece longer than N bytes is cut at N, with a warning; a terminator is looked for "
-          "only that far");
-    command->add_option("--from")
-        ->description("search and cut from this offset on")
-        ->type_name("N")
-        ->check(read_into(carve.search.from, command_line::read_byte_count));
-    count("--to", carve.search.to,
-          "search only before this offset (a piece that starts before it runs to its end)");
+    add_carve_bounds(*command, carve);
     command->add_flag("--skip-existing", carve.skip_existing,
                       "leave a piece whose file already exists with exactly the planned length, "
                       "and report it as kept: an interrupted carve resumes");
@@ -184,34 +214,22 @@ void write_to_standard_error(const std::string& text) {
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
-// A command as CLI11 reads it, and what runs it once the command line is read.
-// The command's options live as long as `run`, which CLI11 writes them into.
-struct Command {
-    CLI::App* app;
-    std::function<void()> run;
-};
-
-Command add_find(CLI::App& app) {
-    auto find = std::make_shared<command_line::FindOptions>();
-    CLI::App* command = add_data_file_command(
-        app, "find",
-        "Print the position list a Find adds, as it is found: correction + offset for each "
-        "occurrence of the heading, then the file's size.",
-        find->data_file, "the data file to search (a regular file or a block device)");
+CLI::App* add_find_command(CLI::App& app, command_line::FindOptions& find) {
+    CLI::App* command = add_data_file_command(app, kFind, find.data_file);
     command->add_option("--heading")
         ->description("its first four characters, in Windows-1251, are the signature")
-        ->check(read_into(find->signature, command_line::read_heading))
+        ->check(read_into(find.signature, command_line::read_heading))
         ->default_val("WAVE");
     command->add_option("--correction")
         ->description("added to every offset found")
-        ->check(read_into(find->correction, command_line::read_integer))
+        ->check(read_into(find.correction, command_line::read_integer))
         ->default_val("-8");
-    command->add_option("--list", find->list_file,
+    command->add_option("--list", find.list_file,
                         "also write the lines to this list file (RTF), replacing it only "
                         "when the search is complete; never the data file itself");
-    add_kind_option(*command, find->kinds)
+    add_kind_option(*command, find.kinds)
         ->description(std::string(kKindHelp) + "; replaces --heading and --correction");
-    add_format_option(*command, find->format,
+    add_format_option(*command, find.format,
                       "lines: the list lines; tsv: kind, offset, position; jsonl: objects "
                       "{\"kind\",\"offset\",\"position\"}, kind \"found\" for an occurrence and "
                       "\"size\" for the last line");
@@ -219,41 +237,30 @@ Command add_find(CLI::App& app) {
         std::string("A data file that cannot be opened is an error naming it (exit 1); the "
                     "window's Find ends silently instead.\n") +
         kRecordsAndProgress);
-    return {command, [find] {
-                find->kinds.empty() ? command_line::run_find(*find)
-                                    : command_line::run_find_kinds(*find);
-            }};
+    return command;
 }
 
-Command add_one(CLI::App& app) {
-    struct OneArguments {
-        command_line::CutOptions cut;
-        std::string start_text;
-        std::string end_text;
-    };
-    auto one = std::make_shared<OneArguments>();
-    CLI::App* command = add_data_file_command(
-        app, "one", "Cut the bytes from Adress 1 up to, not including, Adress 2 into one piece.",
-        one->cut.data_file, "the data file to cut");
-    command->add_option("A1", one->start_text, "Adress 1, the first byte; it names the piece")
+struct OneArguments {
+    command_line::CutOptions cut;
+    std::string start_text;
+    std::string end_text;
+};
+
+CLI::App* add_one_command(CLI::App& app, OneArguments& one) {
+    CLI::App* command = add_data_file_command(app, kOne, one.cut.data_file);
+    command->add_option("A1", one.start_text, "Adress 1, the first byte; it names the piece")
         ->required();
-    command->add_option("A2", one->end_text, "Adress 2, the byte after the last")->required();
-    add_cut_options(*command, one->cut);
-    return {command, [one] { command_line::run_one(one->cut, one->start_text, one->end_text); }};
+    command->add_option("A2", one.end_text, "Adress 2, the byte after the last")->required();
+    add_cut_options(*command, one.cut);
+    return command;
 }
 
-Command add_all(CLI::App& app) {
-    auto all = std::make_shared<command_line::AllOptions>();
-    CLI::App* command = add_data_file_command(
-        app, "all",
-        "Cut one piece from each line of a list file up to the next line; the first failing "
-        "piece ends the batch, and the pieces before it stay.",
-        all->cut.data_file, "the data file to cut");
+CLI::App* add_all_command(CLI::App& app, command_line::AllOptions& all) {
+    CLI::App* command = add_data_file_command(app, kAll, all.cut.data_file);
     command
-        ->add_option("--list", all->list_file,
-                     "the list file of positions; no piece may replace it")
+        ->add_option("--list", all.list_file, "the list file of positions; no piece may replace it")
         ->required();
-    add_cut_options(*command, all->cut);
+    add_cut_options(*command, all.cut);
     command->add_option("--end")
         ->description(
             "next: a piece ends at the next line, as the window cuts; riff: a piece "
@@ -262,16 +269,14 @@ Command add_all(CLI::App& app) {
             "at the data file's end when the header says more (a warning); any other "
             "piece ends at the next line, with a warning")
         ->type_name("next|riff")
-        ->check(read_into(all->end, command_line::read_piece_end))
+        ->check(read_into(all.end, command_line::read_piece_end))
         ->default_val("next");
-    command->add_option("--max-size")
-        ->description("a piece longer than this many bytes is cut at it, with a warning")
-        ->type_name("N")
-        ->check(read_into(all->max_size, command_line::read_size));
-    command->add_flag("--dry-run", all->dry_run,
+    add_number_option(*command, "--max-size", all.max_size, command_line::read_size,
+                      "a piece longer than this many bytes is cut at it, with a warning");
+    command->add_flag("--dry-run", all.dry_run,
                       "print what would be cut (path, start, end, length, why it ends "
                       "there) and write nothing; only the addresses are checked");
-    add_format_option(*command, all->format,
+    add_format_option(*command, all.format,
                       "lines: '<path> ok!' (with --dry-run '<path> [start, end) N bytes, end: "
                       "<reason>'); tsv and jsonl: path, start, end, length, end_reason (next, "
                       "riff, file-end, max-size), result ('ok!', 'dry-run', or 'error' and the "
@@ -280,26 +285,50 @@ Command add_all(CLI::App& app) {
         std::string("A piece that comes out shorter than its range (the data file ends first) "
                     "is still 'ok!', with a warning on standard error.\n") +
         kRecordsAndProgress);
-    return {command, [all] { command_line::run_all(*all); }};
+    return command;
 }
 
-Command add_carve(CLI::App& app) {
-    auto carve = std::make_shared<command_line::CarveOptions>();
-    CLI::App* command = add_carve_command(app, *carve);
-    return {command, [carve] {
-                if (carve->kinds.empty()) {
-                    carve->kinds.push_back(carving::default_kind());
-                }
-                command_line::run_carve(*carve);
-            }};
-}
-
-Command add_list(CLI::App& app) {
-    auto list_file = std::make_shared<std::string>();
+CLI::App* add_list_command(CLI::App& app, std::string& list_file) {
     CLI::App* command =
         app.add_subcommand("list", "Print the lines of a list file (RTF or plain text).");
-    command->add_option("LISTFILE", *list_file, "the list file to read")->required();
-    return {command, [list_file] { command_line::run_list(*list_file); }};
+    command->add_option("LISTFILE", list_file, "the list file to read")->required();
+    return command;
+}
+
+// A command as CLI11 reads it, and what runs it once the command line is read.
+struct Command {
+    CLI::App* app;
+    std::function<void()> run;
+};
+
+// Describes a command to CLI11 with `add`, which ties its options to an
+// Options of their own, and runs `run` on them once the line is read. The
+// options live as long as the run, since CLI11 writes them while parsing.
+template <typename Options, typename Add, typename Run>
+Command command(CLI::App& app, Add add, Run run) {
+    auto options = std::make_shared<Options>();
+    CLI::App* described = add(app, *options);
+    return {described, [options, run] { run(*options); }};
+}
+
+std::vector<Command> add_commands(CLI::App& app) {
+    using namespace command_line;
+    std::vector<Command> commands;
+    commands.push_back(command<FindOptions>(app, add_find_command, [](const FindOptions& find) {
+        find.kinds.empty() ? run_find(find) : run_find_kinds(find);
+    }));
+    commands.push_back(command<OneArguments>(app, add_one_command, [](const OneArguments& one) {
+        run_one(one.cut, one.start_text, one.end_text);
+    }));
+    commands.push_back(command<AllOptions>(app, add_all_command, run_all));
+    commands.push_back(command<CarveOptions>(app, add_carve_command, [](CarveOptions& carve) {
+        if (carve.kinds.empty()) {
+            carve.kinds.push_back(carving::default_kind());
+        }
+        run_carve(carve);
+    }));
+    commands.push_back(command<std::string>(app, add_list_command, run_list));
+    return commands;
 }
 
 void describe(CLI::App& app) {
@@ -346,8 +375,7 @@ int main(int argc, char** argv) {
     CLI::App app("Нарезник: finds files embedded in a larger file and cuts them out.",
                  "nareznik-cli");
     describe(app);
-    const std::vector<Command> commands{add_find(app), add_one(app), add_all(app), add_carve(app),
-                                        add_list(app)};
+    const std::vector<Command> commands = add_commands(app);
     try {
         app.parse(arguments.count(), arguments.values());
     } catch (const CLI::ParseError& failure) {
