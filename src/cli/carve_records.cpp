@@ -73,40 +73,19 @@ void CarveRecords::print_line(const CarveRecord& record, CarveResult result) {
 
 void CarveRecords::print_fields(const CarveRecord& record, std::string_view result,
                                 std::string_view error) {
-    const bool tsv = format_ == RecordFormat::tsv;
-    bool first = true;
-    const auto name = [&](std::string_view field) {
-        out_.append(tsv ? (first ? "" : "\t") : (first ? "{\"" : ",\""));
-        if (!tsv) {
-            out_.append(field);
-            out_.append("\":");
-        }
-        first = false;
-    };
-    const auto text = [&](std::string_view field, std::string_view value) {
-        name(field);
-        tsv ? append_tsv_field(out_, value) : append_json_string(out_, value);
-    };
-    const auto number = [&](std::string_view field, std::uint64_t value) {
-        name(field);
-        out_.append_number(static_cast<std::int64_t>(value));
-    };
+    RecordFields fields(out_, format_);
     const carving::CarvedPiece& piece = *record.piece;
-    text("kind", record.kind);
-    text("path", record.path);
-    number("start", piece.start);
-    number("end", piece.end);
-    number("length", piece.length());
-    text("end_reason", piece.reason);
-    text("structure", structure_name(piece.structure));
+    fields.text("kind", record.kind);
+    fields.text("path", record.path);
+    fields.number("start", static_cast<std::int64_t>(piece.start));
+    fields.number("end", static_cast<std::int64_t>(piece.end));
+    fields.number("length", static_cast<std::int64_t>(piece.length()));
+    fields.text("end_reason", piece.reason);
+    fields.text("structure", structure_name(piece.structure));
     if (with_hash_) {
-        text("sha256", record.sha256.value_or(""));
+        fields.text("sha256", record.sha256.value_or(""));
     }
-    text("result", tsv && !error.empty() ? error : result);
-    if (!tsv && !error.empty()) {
-        text("error", error);
-    }
-    out_.append(tsv ? "\n" : "}\n");
+    fields.end_with_result(result, error);
 }
 
 }  // namespace command_line

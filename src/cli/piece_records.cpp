@@ -38,46 +38,14 @@ void PieceRecords::print_failed(const PieceRecord& record, std::string_view erro
 
 void PieceRecords::print_fields(const PieceRecord& record, std::string_view result,
                                 std::string_view error) {
-    const bool tsv = format_ == RecordFormat::tsv;
-    bool first = true;
-    // Each field's separator (and in JSON its name) before its value.
-    const auto name = [&](std::string_view field) {
-        if (tsv) {
-            out_.append(first ? "" : "\t");
-        } else {
-            out_.append(first ? "{\"" : ",\"");
-            out_.append(field);
-            out_.append("\":");
-        }
-        first = false;
-    };
-    const auto text = [&](std::string_view field, std::optional<std::string_view> value) {
-        name(field);
-        if (value) {
-            tsv ? append_tsv_field(out_, *value) : append_json_string(out_, *value);
-        } else if (!tsv) {
-            out_.append("null");
-        }
-    };
-    const auto number = [&](std::string_view field, std::optional<std::int64_t> value) {
-        name(field);
-        if (value) {
-            out_.append_number(*value);
-        } else if (!tsv) {
-            out_.append("null");
-        }
-    };
-    text("path", record.path);
-    number("start", record.start);
-    number("end", record.end);
-    number("length", record.length ? std::optional<std::int64_t>(*record.length) : std::nullopt);
-    text("end_reason", record.reason);
-    // A TSV row has one column for the result, which then is the error.
-    text("result", tsv && !error.empty() ? error : result);
-    if (!tsv && !error.empty()) {
-        text("error", error);
-    }
-    out_.append(tsv ? "\n" : "}\n");
+    RecordFields fields(out_, format_);
+    fields.text("path", record.path);
+    fields.number("start", record.start);
+    fields.number("end", record.end);
+    fields.number("length",
+                  record.length ? std::optional<std::int64_t>(*record.length) : std::nullopt);
+    fields.text("end_reason", record.reason);
+    fields.end_with_result(result, error);
 }
 
 }  // namespace command_line

@@ -67,4 +67,44 @@ void append_json_string(StandardOutput& out, std::string_view bytes) {
     out.append('"');
 }
 
+RecordFields::RecordFields(StandardOutput& out, RecordFormat format)
+    : out_(out), tsv_(format == RecordFormat::tsv) {}
+
+void RecordFields::name(std::string_view field) {
+    if (tsv_) {
+        out_.append(first_ ? "" : "\t");
+    } else {
+        out_.append(first_ ? "{\"" : ",\"");
+        out_.append(field);
+        out_.append("\":");
+    }
+    first_ = false;
+}
+
+void RecordFields::text(std::string_view name_of_field, std::optional<std::string_view> value) {
+    name(name_of_field);
+    if (value) {
+        tsv_ ? append_tsv_field(out_, *value) : append_json_string(out_, *value);
+    } else if (!tsv_) {
+        out_.append("null");
+    }
+}
+
+void RecordFields::number(std::string_view name_of_field, std::optional<std::int64_t> value) {
+    name(name_of_field);
+    if (value) {
+        out_.append_number(*value);
+    } else if (!tsv_) {
+        out_.append("null");
+    }
+}
+
+void RecordFields::end_with_result(std::string_view result, std::string_view error) {
+    text("result", tsv_ && !error.empty() ? error : result);
+    if (!tsv_ && !error.empty()) {
+        text("error", error);
+    }
+    out_.append(tsv_ ? "\n" : "}\n");
+}
+
 }  // namespace command_line

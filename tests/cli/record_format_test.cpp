@@ -52,5 +52,36 @@ TEST(RecordFormat, AJsonStringIsValidWhateverTheBytes) {
     }
 }
 
+// A field without a value is empty in TSV and null in JSON; after a failure
+// the error stands in TSV's result column and beside the result in JSON.
+TEST(RecordFormat, RecordFieldsMakeARowOrAnObject) {
+    const struct {
+        RecordFormat format;
+        std::string_view error;
+        std::string_view record;
+    } cases[] = {
+        {RecordFormat::tsv, "", "a\\tb\t\t-7\t\tok!\n"},
+        {RecordFormat::tsv, "no room", "a\\tb\t\t-7\t\tno room\n"},
+        {RecordFormat::jsonl, "",
+         R"({"path":"a\tb","reason":null,"start":-7,"end":null,"result":"ok!"})"
+         "\n"},
+        {RecordFormat::jsonl, "no room",
+         R"({"path":"a\tb","reason":null,"start":-7,"end":null,"result":"ok!","error":"no room"})"
+         "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(printed([&] {
+                      RecordFields fields(StandardOutput::get(), c.format);
+                      fields.text("path", "a\tb");
+                      fields.text("reason", std::nullopt);
+                      fields.number("start", -7);
+                      fields.number("end", std::nullopt);
+                      fields.end_with_result("ok!", c.error);
+                  }),
+                  c.record);
+    }
+}
+
 }  // namespace
 }  // namespace command_line
