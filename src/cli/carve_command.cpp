@@ -17,6 +17,7 @@
 #include "carving/sha256.h"
 #include "carving/system_calls.h"
 #include "commands.h"
+#include "kind_search.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
 
@@ -144,10 +145,8 @@ void run_carve(const CarveOptions& options) {
     carving::FileSource source(data);
     const std::uint64_t end = carving::search_end(options.search, source.size());
     TerminalProgress progress;
-    progress.set_maximum(end);
-    const std::vector<carving::KindPosition> positions = carving::find_kind_positions(
-        data, options.kinds, options.search,
-        [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
+    const std::vector<carving::KindPosition> positions =
+        find_kinds_showing_progress(data, options.kinds, options.search, end, progress);
     if (!options.list_file.empty()) {
         write_list(options, positions, end);
     }

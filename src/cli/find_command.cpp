@@ -11,6 +11,7 @@
 #include "carving/position_list.h"
 #include "carving/signature_search.h"
 #include "commands.h"
+#include "find_files.h"
 #include "record_format.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
@@ -144,23 +145,11 @@ class StreamingSearch final : public carving::SearchObserver {
 }  // namespace
 
 void run_find(const FindOptions& options) {
-    // Unlike the window's Find, a file that cannot be opened is an error here.
-    const auto file = carving::FileDescriptor::open_for_reading(
-        options.data_file, carving::AcceptedFiles::regular_files_and_block_devices);
-    // The list file is refused, when it is the data file, before a byte is written.
-    std::optional<carving::ListFileWriter> list;
-    if (!options.list_file.empty()) {
-        list.emplace(options.list_file, options.data_file);
-    }
-    StreamingSearch search(options, list ? &*list : nullptr);
+    FindFiles files(options);
+    StreamingSearch search(options, files.list ? &*files.list : nullptr);
     // An empty file, as in the window's Find, adds no line at all.
-    carving::search_file(file, options.signature, options.correction, search);
-    if (list) {
-        // The list takes the old one's place only once the whole command has
-        // succeeded: every line printed has reached standard output.
-        StandardOutput::get().flush();
-        list->commit();
-    }
+    carving::search_file(files.data, options.signature, options.correction, search);
+    files.commit_list();
 }
 
 }  // namespace command_line

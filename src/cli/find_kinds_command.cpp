@@ -4,6 +4,8 @@
 #include "carving/file_descriptor.h"
 #include "carving/list_file_writer.h"
 #include "commands.h"
+#include "find_files.h"
+#include "kind_search.h"
 #include "record_format.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
@@ -35,42 +37,30 @@ void print_record(RecordFormat format, std::string_view kind, std::uint64_t offs
 }  // namespace
 
 void run_find_kinds(const FindOptions& options) {
-    const auto file = carving::FileDescriptor::open_for_reading(
-        options.data_file, carving::AcceptedFiles::regular_files_and_block_devices);
-    std::optional<carving::ListFileWriter> list;
-    if (!options.list_file.empty()) {
-        list.emplace(options.list_file, options.data_file);
-    }
-    const std::uint64_t size = file.size();
+    FindFiles files(options);
+    const std::uint64_t size = files.data.size();
     std::vector<carving::KindPosition> positions;
     {
         TerminalProgress progress;
-        progress.set_maximum(size);
-        positions = carving::find_kind_positions(
-            file, options.kinds, {},
-            [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
+        positions = find_kinds_showing_progress(files.data, options.kinds, {}, size, progress);
     }
     if (options.format == RecordFormat::tsv) {
         StandardOutput::get().append("kind\toffset\tposition\n");
     }
-    for (const carving::KindPosition& at : positions) {
-        print_record(options.format, options.kinds[at.kind].name, at.heading, at.position);
-        if (list) {
-            list->append_number(static_cast<std::int64_t>(at.position));
+    const auto add_line = [&](std::string_view kind, std::uint64_t offset, std::uint64_t position) {
+        print_record(options.format, kind, offset, position);
+        if (files.list) {
+            files.list->append_number(static_cast<std::int64_t>(position));
         }
+    };
+    for (const carving::KindPosition& at : positions) {
+        add_line(options.kinds[at.kind].name, at.heading, at.position);
     }
     // As Find, an empty file adds no line at all.
     if (size > 0) {
-        print_record(options.format, "size", size, size);
-        if (list) {
-            list->append_number(static_cast<std::int64_t>(size));
-        }
+        add_line("size", size, size);
     }
-    if (list) {
-        // The list replaces an old one only once standard output took every line.
-        StandardOutput::get().flush();
-        list->commit();
-    }
+    files.commit_list();
 }
 
 }  // namespace command_line

@@ -1,0 +1,22 @@
+#include "find_files.h"
+
+#include "standard_output.h"
+
+namespace command_line {
+
+FindFiles::FindFiles(const FindOptions& options)
+    : data(carving::FileDescriptor::open_for_reading(
+          options.data_file, carving::AcceptedFiles::regular_files_and_block_devices)) {
+    if (!options.list_file.empty()) {
+        list.emplace(options.list_file, options.data_file);
+    }
+}
+
+void FindFiles::commit_list() {
+    if (list) {
+        StandardOutput::get().flush();
+        list->commit();
+    }
+}
+
+}  // namespace command_line
