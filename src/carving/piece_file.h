@@ -5,8 +5,8 @@
 #include <string>
 
 #include "carving/file_descriptor.h"
-#include "carving/removed_on_signal.h"
 #include "carving/system_types.h"
+#include "temporary_name.h"
 
 namespace carving {
 
@@ -37,16 +37,14 @@ class PieceFile {
     void open_folder();
     void make_named_temporary();
     void keep_mode_of_replaced(const std::function<void(const FileStatus&)>& check_replaced);
-    void remove_temporary_name() noexcept;
 
     std::string path_;
     std::string folder_path_;
     std::string name_;
     FileDescriptor file_;
     FileDescriptor folder_;  // opened only for a temporary name
-    // Covers temporary_name_ against SIGINT and the like; made with folder_.
-    std::optional<RemovedOnSignal> cover_;
-    std::string temporary_name_;  // the file's name in folder_, while it has one
+    // The file's name in folder_, while it has one; made with folder_.
+    std::optional<TemporaryName> temporary_;
 };
 
 }  // namespace carving

@@ -42,11 +42,6 @@ std::string without_final_links(const std::string& path) {
     }
 }
 
-bool lacks_unnamed_files(int reason) {
-    // EISDIR: a kernel that knows no O_TMPFILE sees only its O_DIRECTORY part.
-    return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL;
-}
-
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_not_replace)
@@ -62,7 +57,7 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_no
         throw_system_error(kCreate, path_, errno);
     }
     folder_ = FileDescriptor(fd, folder);
-    temporary_cover_.emplace(folder_.get(), path_);
+    temporary_ = std::make_unique<TemporaryName>(folder_, name_, path_);
 
     FileStatus replaced{};
     const bool replaces = system_calls().lstat(target.c_str(), &replaced) == 0;
@@ -83,16 +78,7 @@ void ReplacingFile::create(const FileStatus* replaced) {
     int fd = system_calls().openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
     if (fd < 0 && lacks_unnamed_files(errno)) {
-        const std::optional<std::string> name =
-            take_temporary_name(name_, *temporary_cover_, [&](const std::string& tried) {
-                fd = system_calls().openat(folder_.get(), tried.c_str(),
-                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                           0666);
-                return fd < 0 ? -1 : 0;
-            });
-        if (name) {
-            temporary_name_ = *name;
-        }
+        fd = temporary_->create_file();
     }
     if (fd < 0) {
         throw_system_error(kCreate, path_, errno);
@@ -137,9 +123,7 @@ void ReplacingFile::write(std::span<const std::byte> bytes) {
     }
 }
 
-ReplacingFile::~ReplacingFile() {
-    remove_temporary_name();
-}
+ReplacingFile::~ReplacingFile() = default;
 
 void ReplacingFile::commit() {
     file_.sync();
@@ -149,41 +133,17 @@ void ReplacingFile::commit() {
     file_.close();
     // A link cannot replace a name, so the new file got a name of its own;
     // the rename puts it in place of the target in one step.
-    if (system_calls().renameat(folder_.get(), temporary_name_.c_str(), folder_.get(),
-                                name_.c_str()) != 0) {
+    if (temporary_->rename_to_target() != 0) {
         throw_system_error(kSave, path_, errno);
     }
-    temporary_name_.clear();
-    temporary_cover_->leave();
     folder_.sync();
 }
 
 void ReplacingFile::link_unnamed() {
-    const std::string by_number = "/proc/self/fd/" + std::to_string(file_.get());
-    std::optional<std::string> name =
-        take_temporary_name(name_, *temporary_cover_, [&](const std::string& tried) {
-            const int linked = system_calls().linkat(AT_FDCWD, by_number.c_str(), folder_.get(),
-                                                     tried.c_str(), AT_SYMLINK_FOLLOW);
-            if (linked != 0 && errno == ENOENT) {
-                // No /proc: linking the descriptor itself needs privilege, but try.
-                return system_calls().linkat(file_.get(), "", folder_.get(), tried.c_str(),
-                                             AT_EMPTY_PATH);
-            }
-            return linked;
-        });
-    if (!name) {
+    if (!temporary_->link_file(file_.get())) {
         throw_system_error(kSave, path_, errno);
     }
-    temporary_name_ = std::move(*name);
     unnamed_ = false;
-}
-
-void ReplacingFile::remove_temporary_name() noexcept {
-    if (!temporary_name_.empty() && folder_.is_open()) {
-        system_calls().unlinkat(folder_.get(), temporary_name_.c_str(), 0);
-        temporary_name_.clear();
-        temporary_cover_->leave();
-    }
 }
 
 }  // namespace carving

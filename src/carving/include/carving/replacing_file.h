@@ -2,14 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "file_descriptor.h"
-#include "removed_on_signal.h"
 
 namespace carving {
+
+class TemporaryName;
 
 // A new file that takes the place of `path` only on commit(): until then the
 // file at `path` stays as it was, and without commit() the new one vanishes,
@@ -49,16 +50,15 @@ class ReplacingFile {
     void create(const FileStatus* replaced);
     void keep_owner(const FileStatus& replaced) const;
     void link_unnamed();
-    void remove_temporary_name() noexcept;
 
     std::string path_;
     FileDescriptor folder_;
-    std::optional<RemovedOnSignal>
-        temporary_cover_;         // covers temporary_name_, once folder_ is open
-    std::string name_;            // the target's name in folder_
-    FileDescriptor file_;         // the new file
-    bool unnamed_ = false;        // made by O_TMPFILE, not yet linked
-    std::string temporary_name_;  // a name of the new file in folder_, to remove unless committed
+    std::string name_;  // the target's name in folder_
+    // A name of the new file in folder_, to remove unless committed; made
+    // once folder_ is open.
+    std::unique_ptr<TemporaryName> temporary_;
+    FileDescriptor file_;   // the new file
+    bool unnamed_ = false;  // made by O_TMPFILE, not yet linked
     std::uint64_t written_ = 0;
     std::uint64_t flushing_from_ = 0;  // where the bytes not yet handed to the disk begin
 };
