@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace command_line {
@@ -16,6 +17,14 @@ class ProgramArguments {
     char** values() noexcept { return pointers_.data(); }
 
   private:
+    // Holds `texts`, and pointers to them as argv has them.
+    explicit ProgramArguments(std::vector<std::string> texts) : texts_(std::move(texts)) {
+        for (std::string& text : texts_) {
+            pointers_.push_back(text.data());
+        }
+        pointers_.push_back(nullptr);
+    }
+
     std::vector<std::string> texts_;
     std::vector<char*> pointers_;  // into texts_, ending in a null pointer, as argv does
 };

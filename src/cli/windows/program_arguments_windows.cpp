@@ -45,12 +45,9 @@ void prepare_streams() {
 
 }  // namespace
 
-ProgramArguments::ProgramArguments(int argc, char** argv) : texts_(arguments_in_utf8(argc, argv)) {
+ProgramArguments::ProgramArguments(int argc, char** argv)
+    : ProgramArguments(arguments_in_utf8(argc, argv)) {
     prepare_streams();
-    for (std::string& text : texts_) {
-        pointers_.push_back(text.data());
-    }
-    pointers_.push_back(nullptr);
 }
 
 }  // namespace command_line
