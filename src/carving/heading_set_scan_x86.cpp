@@ -6,6 +6,7 @@
 // "the heading stands here", 32 offsets at once, for up to eight headings.
 
 #include "carving/heading_set_scan.h"
+#include "signature_scan_kernels.h"
 
 #if defined(__x86_64__)
 
@@ -106,11 +107,7 @@ CARVING_AVX2 std::size_t scan_headings_avx2(std::span<const std::byte> data,
 }
 
 bool heading_vectors_supported() noexcept {
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0;
-    }();
-    return supported;
+    return scan_kernels::avx2_supported();
 }
 
 }  // namespace carving
