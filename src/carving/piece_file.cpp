@@ -40,11 +40,7 @@ void PieceFile::open_folder() {
     if (folder_.is_open()) {
         return;
     }
-    const int fd = system_calls().open(folder_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        throw_system_error(kCreate, path_, errno);
-    }
-    folder_ = FileDescriptor(fd, folder_path_);
+    folder_ = open_folder_of_new_file(folder_path_, path_);
     temporary_.emplace(folder_, name_, path_);
 }
 

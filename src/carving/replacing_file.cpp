@@ -51,12 +51,7 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_no
     if (name_.empty() || name_ == "." || name_ == "..") {
         throw_system_error(kSave, path_, EISDIR);
     }
-    const std::string folder = folder_of(target);
-    const int fd = system_calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        throw_system_error(kCreate, path_, errno);
-    }
-    folder_ = FileDescriptor(fd, folder);
+    folder_ = open_folder_of_new_file(folder_of(target), path_);
     temporary_ = std::make_unique<TemporaryName>(folder_, name_, path_);
 
     FileStatus replaced{};
