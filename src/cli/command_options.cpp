@@ -1,0 +1,279 @@
+// What each command of nareznik-cli takes and what its --help says, as CLI11
+// reads them.
+// GCC 12 inlines CLI11's string handling into this file and then warns of
+// null dereferences it cannot rule out in the standard library's own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "carving/carve_kind.h"
+#include "carving/error.h"
+#include "command_options.h"
+#include "option_values.h"
+
+namespace command_line {
+namespace {
+
+using Check = std::function<std::string(const std::string&)>;
+
+// A CLI11 check that hands the option's text to `take`, so that each text is
+// read once: an empty result accepts the text; the Error `take` throws is the
+// reason, which CLI11 prints after the option's name (exit 2).
+Check taking(std::function<void(const std::string&)> take) {
+    return [take = std::move(take)](const std::string& text) -> std::string {
+        try {
+            take(text);
+            return {};
+        } catch (const carving::Error& failure) {
+            return failure.what();
+        }
+    };
+}
+
+// A check that reads the option's text into its value.
+template <typename Value, typename Read>
+Check read_into(Value& value, Read read) {
+    return taking([&value, read](const std::string& text) { value = read(text); });
+}
+
+// An option whose value is a number of bytes or an offset.
+template <typename Value, typename Read>
+void add_number_option(CLI::App& command, const char* name, Value& value, Read read,
+                       const char* description) {
+    command.add_option(name)
+        ->description(description)
+        ->type_name("N")
+        ->check(read_into(value, read));
+}
+
+// What --help says of a command that works on a data file, named by its
+// first positional argument.
+struct DataFileCommand {
+    const char* name;
+    const char* description;
+    const char* file_description;
+};
+
+constexpr DataFileCommand kFind{
+    "find",
+    "Print the position list a Find adds, as it is found: correction + offset for each "
+    "occurrence of the heading, then the file's size.",
+    "the data file to search (a regular file or a block device)"};
+constexpr DataFileCommand kOne{
+    "one", "Cut the bytes from Adress 1 up to, not including, Adress 2 into one piece.",
+    "the data file to cut"};
+constexpr DataFileCommand kAll{
+    "all",
+    "Cut one piece from each line of a list file up to the next line; the first failing piece "
+    "ends the batch, and the pieces before it stay.",
+    "the data file to cut"};
+constexpr DataFileCommand kCarve{
+    "carve",
+    "Find every kind of embedded file in one pass over the data file and cut each out to its "
+    "exact length.",
+    "the data file to carve (a regular file or a block device)"};
+
+CLI::App* add_data_file_command(CLI::App& app, const DataFileCommand& text,
+                                std::string& data_file) {
+    CLI::App* command = app.add_subcommand(text.name, text.description);
+    command->add_option("FILE", data_file, text.file_description)->required();
+    return command;
+}
+
+void add_cut_options(CLI::App& command, CutOptions& options) {
+    command
+        .add_option("--prefix", options.prefix,
+                    "put before each piece name as typed, nothing added: a directory must "
+                    "end with '/'")
+        ->capture_default_str();
+    command.add_option("--ext", options.extension, "put after each piece name")
+        ->capture_default_str();
+}
+
+void add_format_option(CLI::App& command, RecordFormat& format, const char* description) {
+    command.add_option("--format")
+        ->description(description)
+        ->type_name("lines|tsv|jsonl")
+        ->check(read_into(format, read_format))
+        ->default_val("lines");
+}
+
+// For find and all.
+constexpr const char* kRecordsAndProgress =
+    "With --format tsv: a header row, then one row a record; a backslash, tab, line feed or "
+    "carriage return in a field is written \\\\, \\t, \\n, \\r.\n"
+    "With --format jsonl: one JSON object a line. Each byte of a path that is not part of valid "
+    "UTF-8 is written as \\udcXX (XX the byte in hex), which Python's "
+    "bytes.decode('utf-8', 'surrogateescape') also gives, so the exact path can be recovered.\n"
+    "On a terminal whose TERM is not 'dumb', the progress, bytes per second and time left show "
+    "on standard error.";
+
+// For find --kind and carve.
+constexpr const char* kKindHelp =
+    "a kind of file to look for; give it again for more kinds. Built in: wav, avi, webp (RIFF "
+    "headers), aiff (FORM), ogg, png, each ended by walking its own structure; or a kind of one's "
+    "own, as comma-separated key=value fields: heading=TEXT (four characters in Windows-1251) or "
+    "hex=HHHHHHHH (four bytes), correction=N (default 0), ext=.EXT (default .bin), name=NAME, "
+    "end=RULE (default next)";
+
+constexpr const char* kKindSyntax =
+    "A kind of one's own ends by its end=RULE:\n"
+    "  next                 at the next position, as the window cuts\n"
+    "  fixed:N              N bytes\n"
+    "  through:HEX          through the first occurrence of the bytes HEX after the heading\n"
+    "  until:HEX            up to, not including, that occurrence (within --max-size)\n"
+    "  field:OFF:W:le|be[:*TIMES][:+PLUS|:-PLUS]\n"
+    "                       the W-byte (1, 2, 4, 8) number at OFF from the piece's start, "
+    "times TIMES, plus PLUS\n"
+    "Numbers are decimal or 0x hex. Examples:\n"
+    "  --kind 'heading=RIFF,ext=.wav,end=field:4:4:le:+8'       RIFF by its size field\n"
+    "  --kind 'hex=FFD8FFE0,ext=.jpg,end=through:FFD9'          JPEG/JFIF to its end marker\n"
+    "  --kind 'heading=GIF8,ext=.gif,end=through:003B'          GIF to its trailer\n"
+    "  --kind 'heading=FORM,ext=.iff,end=field:4:4:be:+8'       any IFF file\n"
+    "  --kind 'hex=1A45DFA3,ext=.mkv'                           Matroska, to the next position\n";
+
+// The kinds of a repeatable --kind option, each read as it is given.
+CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>& kinds) {
+    return command.add_option("--kind")
+        ->description(kKindHelp)
+        ->type_name("K")
+        ->take_all()
+        ->allow_extra_args(false)
+        ->check(taking(
+            [&kinds](const std::string& text) { kinds.push_back(carving::parse_kind(text)); }));
+}
+
+// Where carve looks and which pieces it keeps.
+void add_carve_bounds(CLI::App& command, CarveOptions& carve) {
+    add_number_option(command, "--align", carve.search.align, read_alignment,
+                      "keep only positions that are a multiple of N (a sector, a cluster)");
+    add_number_option(command, "--min-size", carve.min_size, read_byte_count,
+                      "skip pieces shorter than N bytes (--dry-run says so)");
+    add_number_option(command, "--max-size", carve.max_size, read_byte_count,
+                      "a piece longer than N bytes is cut at N, with a warning; a terminator is "
+                      "looked for only that far");
+    add_number_option(command, "--from", carve.search.from, read_byte_count,
+                      "search and cut from this offset on");
+    add_number_option(command, "--to", carve.search.to, read_byte_count,
+                      "search only before this offset (a piece that starts before it runs to "
+                      "its end)");
+}
+
+}  // namespace
+
+CLI::App* add_carve_command(CLI::App& app, CarveOptions& carve) {
+    CLI::App* command = add_data_file_command(app, kCarve, carve.data_file);
+    add_kind_option(*command, carve.kinds);
+    command
+        ->add_option("--prefix", carve.prefix,
+                     "put before each piece name as typed: a directory must end with '/'")
+        ->capture_default_str();
+    add_carve_bounds(*command, carve);
+    command->add_flag("--skip-existing", carve.skip_existing,
+                      "leave a piece whose file already exists with exactly the planned length, "
+                      "and report it as kept: an interrupted carve resumes");
+    command->add_flag("--dry-run", carve.dry_run, "print what would be cut and write no piece");
+    command->add_option("--hash")
+        ->description("give each record the piece's SHA-256")
+        ->type_name("sha256")
+        ->check([&carve](const std::string& text) -> std::string {
+            carve.hash = text == "sha256";
+            return carve.hash ? "" : "'" + text + "' is no hash this program knows: sha256";
+        });
+    command->add_option("--list", carve.list_file,
+                        "also write the merged positions and the end as a list file (RTF) the "
+                        "window can load; never the data file itself");
+    add_format_option(*command, carve.format,
+                      "lines: '<path> ok!' ('kept' with --skip-existing; with --dry-run "
+                      "'<path> [start, end) N bytes, kind: K, end: R, structure: S'); tsv and "
+                      "jsonl: kind, path, start, end, length, end_reason, structure (checked, "
+                      "broken, unchecked), sha256 with --hash, result (ok!, dry-run, kept, "
+                      "skipped, error)");
+    command->footer(std::string("Without --kind: wav (heading WAVE, correction -8, .wav, the RIFF "
+                                "end). A piece ends where its kind's rule says, even past the "
+                                "next position; where the rule finds no end, at the next "
+                                "position, with a warning. Nothing found: a notice, exit 0.\n") +
+                    kKindSyntax + kRecordsAndProgress);
+    return command;
+}
+
+CLI::App* add_find_command(CLI::App& app, FindOptions& find) {
+    CLI::App* command = add_data_file_command(app, kFind, find.data_file);
+    command->add_option("--heading")
+        ->description("its first four characters, in Windows-1251, are the signature")
+        ->check(read_into(find.signature, read_heading))
+        ->default_val("WAVE");
+    command->add_option("--correction")
+        ->description("added to every offset found")
+        ->check(read_into(find.correction, read_integer))
+        ->default_val("-8");
+    command->add_option("--list", find.list_file,
+                        "also write the lines to this list file (RTF), replacing it only "
+                        "when the search is complete; never the data file itself");
+    add_kind_option(*command, find.kinds)
+        ->description(std::string(kKindHelp) + "; replaces --heading and --correction");
+    add_format_option(*command, find.format,
+                      "lines: the list lines; tsv: kind, offset, position; jsonl: objects "
+                      "{\"kind\",\"offset\",\"position\"}, kind \"found\" for an occurrence and "
+                      "\"size\" for the last line");
+    command->footer(
+        std::string("A data file that cannot be opened is an error naming it (exit 1); the "
+                    "window's Find ends silently instead.\n") +
+        kRecordsAndProgress);
+    return command;
+}
+
+CLI::App* add_one_command(CLI::App& app, OneArguments& one) {
+    CLI::App* command = add_data_file_command(app, kOne, one.cut.data_file);
+    command->add_option("A1", one.start_text, "Adress 1, the first byte; it names the piece")
+        ->required();
+    command->add_option("A2", one.end_text, "Adress 2, the byte after the last")->required();
+    add_cut_options(*command, one.cut);
+    return command;
+}
+
+CLI::App* add_all_command(CLI::App& app, AllOptions& all) {
+    CLI::App* command = add_data_file_command(app, kAll, all.cut.data_file);
+    command
+        ->add_option("--list", all.list_file, "the list file of positions; no piece may replace it")
+        ->required();
+    add_cut_options(*command, all.cut);
+    command->add_option("--end")
+        ->description(
+            "next: a piece ends at the next line, as the window cuts; riff: a piece "
+            "that starts with a RIFF, RIFX, RF64 or BW64 header ends where the header "
+            "says, even past the next line (the next line still gets its piece), and "
+            "at the data file's end when the header says more (a warning); any other "
+            "piece ends at the next line, with a warning")
+        ->type_name("next|riff")
+        ->check(read_into(all.end, read_piece_end))
+        ->default_val("next");
+    add_number_option(*command, "--max-size", all.max_size, read_size,
+                      "a piece longer than this many bytes is cut at it, with a warning");
+    command->add_flag("--dry-run", all.dry_run,
+                      "print what would be cut (path, start, end, length, why it ends "
+                      "there) and write nothing; only the addresses are checked");
+    add_format_option(*command, all.format,
+                      "lines: '<path> ok!' (with --dry-run '<path> [start, end) N bytes, end: "
+                      "<reason>'); tsv and jsonl: path, start, end, length, end_reason (next, "
+                      "riff, file-end, max-size), result ('ok!', 'dry-run', or 'error' and the "
+                      "error; in tsv the error's text stands in the result)");
+    command->footer(
+        std::string("A piece that comes out shorter than its range (the data file ends first) "
+                    "is still 'ok!', with a warning on standard error.\n") +
+        kRecordsAndProgress);
+    return command;
+}
+
+CLI::App* add_list_command(CLI::App& app, std::string& list_file) {
+    CLI::App* command =
+        app.add_subcommand("list", "Print the lines of a list file (RTF or plain text).");
+    command->add_option("LISTFILE", list_file, "the list file to read")->required();
+    return command;
+}
+}  // namespace command_line
