@@ -26,6 +26,7 @@
 #include "carving/crc32.h"
 #include "carving/format_walks.h"
 #include "carving/signature_search.h"
+#include "counting_observer.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ std::unique_ptr<BenchDataFile> random_gib() {
         }
     });
 }
-
-// What the find command does with each batch, short of printing it.
-class CountingObserver final : public carving::SearchObserver {
-  public:
-    void size_known(std::uint64_t) override {}
-    void scan_started() override {}
-    carving::SearchFlow found(std::span<const std::uint64_t> offsets) override {
-        count += offsets.size();
-        return carving::SearchFlow::go_on;
-    }
-    void scan_finished(std::uint64_t) override {}
-    std::uint64_t count = 0;
-};
 
 double seconds_of(const auto& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -87,7 +75,7 @@ void carve_against_find(benchmark::State& state, const std::vector<carving::Carv
     for (auto _ : state) {
         CountingObserver observer;
         find_seconds += seconds_of([&] { carving::search_file(file, wave, -8, observer); });
-        benchmark::DoNotOptimize(observer.count);
+        benchmark::DoNotOptimize(observer.hits);
         carve_seconds += seconds_of([&] { benchmark::DoNotOptimize(carve_dry(file, kinds)); });
     }
     state.counters["ratio_to_find"] = carve_seconds / find_seconds;

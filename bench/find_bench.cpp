@@ -31,6 +31,7 @@
 #include "carving/mapped_file.h"
 #include "carving/signature_scan.h"
 #include "carving/signature_search.h"
+#include "counting_observer.h"
 #include "resident_memory.h"
 #include "user_dialogs.h"
 
@@ -214,20 +215,6 @@ void BM_FindScan(benchmark::State& state, Data kind) {
     figures.report(state, bytes.size());
     state.counters["hits"] = static_cast<double>(hits);
 }
-
-// Counts what a search finds.
-class CountingObserver final : public carving::SearchObserver {
-  public:
-    void size_known(std::uint64_t) override {}
-    void scan_started() override {}
-    carving::SearchFlow found(std::span<const std::uint64_t> offsets) override {
-        hits += offsets.size();
-        return carving::SearchFlow::go_on;
-    }
-    void scan_finished(std::uint64_t) override {}
-
-    std::uint64_t hits = 0;
-};
 
 // search_file, which reads the file block by block, against the mapped scan
 // it replaced (a fresh mapping of the whole file, scanned as above), on the

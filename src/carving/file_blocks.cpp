@@ -10,13 +10,12 @@
 
 #include "carving/error.h"
 #include "carving/system_calls.h"
+#include "carving/system_types.h"
 
 namespace carving {
 namespace {
 
-// Large enough that a system call costs nothing beside its bytes, small
-// enough that the scanner reads them back from the processor's cache.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kBufferBytes = kSearchReadBytes;
 // What a failing read is narrowed down to, to name where it fails.
 constexpr std::uint64_t kPageBytes = 4096;
 // A hole at least this long comes as a block of zeros; a shorter one is

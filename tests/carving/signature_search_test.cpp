@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SearchTest, FileShrunkDuringTheSearchEndsItWithAnErrorAndKeepsEarlierHits) {
-    // "WAVE" at every fourth offset of 4 MiB: far more than one batch of
-    // hits and one block of reading.
-    const std::string data = waves(1 << 20);
+    // "WAVE" at every fourth offset of four blocks of reading: far more than
+    // one batch of hits and one block.
+    const std::string data = waves(kSearchReadBytes);
     const std::string path = write(data);
     RecordingObserver observer(0, [&] {
         std::filesystem::resize_file(path, 0);

@@ -37,7 +37,7 @@ class BlockScanner {
 inline constexpr std::size_t kMostBlockOverlap = 4095;
 
 // Hands the first `size` bytes of an open file to `scanner` as blocks in
-// ascending order, through one buffer of about a mebibyte, whatever the
+// ascending order, through one buffer of kSearchReadBytes, whatever the
 // file's size. Each block after the first begins `overlap` bytes before the
 // one before it ended, so that every run of up to overlap + 1 bytes lies
 // wholly inside exactly one block: a scanner that looks for patterns of up

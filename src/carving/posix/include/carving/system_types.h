@@ -16,6 +16,11 @@ namespace carving {
 // What stat() tells about a file.
 using FileStatus = struct stat;
 
+// How much a search reads at a time: a read() costs next to nothing beside
+// its bytes, and a mebibyte is still in the processor's cache when the scan
+// reads it back.
+inline constexpr std::size_t kSearchReadBytes = std::size_t{1} << 20;
+
 constexpr bool is_path_separator(char c) noexcept {
     return c == '/';
 }

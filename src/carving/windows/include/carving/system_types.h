@@ -65,6 +65,11 @@ struct FileStatus {
     std::int64_t st_size = 0;
 };
 
+// How much a search reads at a time. A ReadFile costs more a call than a
+// read() (under wine, a round trip to its server as well), so fewer, larger
+// reads: 4 MiB read a gibibyte in two thirds of the time 1 MiB took.
+inline constexpr std::size_t kSearchReadBytes = std::size_t{4} << 20;
+
 constexpr bool is_path_separator(char c) noexcept {
     return c == '/' || c == '\\';
 }
