@@ -124,15 +124,28 @@ TEST_F(CutTest, AllEndsWhereTheDataFileIsReplacedUnderItsName) {
     prepare({"0", "2", "4", "6"});
     const QString other = write_file("other.bin", "abcdefghij");
     // During the first piece's events, another file is moved over the data
-    // file, which stays open: a rename on POSIX, on Windows a move that may
-    // replace (MoveFileExW), which the data file's sharing allows.
+    // file: a rename on POSIX, on Windows a move that may replace
+    // (MoveFileExW). Windows refuses to replace a file that is open, as the
+    // data file is while All runs: then every piece comes from the data file.
+    bool replaced = false;
     QTimer::singleShot(0, form.get(), [&] {
         std::error_code failure;
         std::filesystem::rename(other.toStdString(), (dir_path() + "/data.bin").toStdString(),
                                 failure);
+        replaced = !failure;
+#ifndef _WIN32
         ASSERT_FALSE(failure) << failure.message();
+#endif
     });
     form->Button3->click();
+    if (!replaced) {
+        EXPECT_EQ(dialogs.error_texts(), std::vector<QString>{});
+        EXPECT_EQ(read_file(piece("0.wav")), "01");
+        EXPECT_EQ(read_file(piece("2.wav")), "23");
+        EXPECT_EQ(read_file(piece("4.wav")), "45");
+        EXPECT_EQ(form->status_text(), "Extract complit!");
+        return;
+    }
     EXPECT_EQ(dialogs.error_texts(),
               std::vector<QString>{"The data file '" + dir_path() +
                                    "/data.bin' is another file than the one All was cutting "
