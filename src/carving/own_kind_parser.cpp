@@ -20,6 +20,15 @@ constexpr std::size_t kLongestTerminator = 64;
     throw Error("The kind '" + std::string(kind) + "': " + why);
 }
 
+// 'text', for a message. (Appended, not put before: GCC 12 warns wrongly
+// about an overlapping copy in "'" + std::string(text) when it optimises.)
+std::string quoted(std::string_view text) {
+    std::string message(1, '\'');
+    message += text;
+    message += '\'';
+    return message;
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (std::size_t at = 0;;) {
@@ -77,8 +86,7 @@ class OwnKindParser {
         for (const std::string_view field : split(text_, ',')) {
             const std::size_t equals = field.find('=');
             if (equals == std::string_view::npos) {
-                refuse(text_, "'" + std::string(field) +
-                                  "' is no key=value field (a built-in kind is one of " +
+                refuse(text_, quoted(field) + " is no key=value field (a built-in kind is one of " +
                                   std::string(built_in_kind_names()) + ")");
             }
             take(kind, field.substr(0, equals), field.substr(equals + 1));
@@ -95,7 +103,7 @@ class OwnKindParser {
   private:
     void take(CarveKind& kind, std::string_view key, std::string_view value) {
         if (!seen_.insert(std::string(key)).second) {
-            refuse(text_, "'" + std::string(key) + "' is given twice");
+            refuse(text_, quoted(key) + " is given twice");
         }
         if (key == "heading") {
             kind.headings = {text_heading(value)};
@@ -215,7 +223,7 @@ SizeFieldEnd OwnKindParser::size_field(const std::vector<std::string_view>& part
         const std::string_view part = parts[i];
         const auto number = part.empty() ? std::nullopt : unsigned_number(part.substr(1));
         if (!number || (part[0] == '*' && *number == 0)) {
-            wrong("'" + std::string(part) + "' is none of *TIMES (at least 1), +PLUS, -PLUS");
+            wrong(quoted(part) + " is none of *TIMES (at least 1), +PLUS, -PLUS");
         }
         if (part[0] == '*') {
             field.times = *number;
@@ -225,7 +233,7 @@ SizeFieldEnd OwnKindParser::size_field(const std::vector<std::string_view>& part
             const auto amount = static_cast<std::int64_t>(*number);
             field.plus = part[0] == '+' ? amount : -amount;
         } else {
-            wrong("'" + std::string(part) + "' is none of *TIMES, +PLUS, -PLUS");
+            wrong(quoted(part) + " is none of *TIMES, +PLUS, -PLUS");
         }
     }
     return field;
