@@ -81,7 +81,13 @@ TEST(PositionList, FindsTextLinesAmongManyNumbers) {
     std::vector<std::string> lines;
     for (int i = 0; i < 20'000; ++i) {
         const bool text = i % 97 == 0 || (i >= 700 && i < 1'400) || (i % 4'000 == 3'999);
-        lines.push_back(text ? (i % 2 == 0 ? "" : "t" + std::to_string(i)) : std::to_string(i));
+        std::string line = text ? "t" : "";
+        if (!text || i % 2 != 0) {
+            line += std::to_string(i);
+        } else {
+            line.clear();  // an empty text line
+        }
+        lines.push_back(line);
     }
     for (int i = 0; i < 5'000; ++i) {
         lines.push_back(std::to_string(-i));
