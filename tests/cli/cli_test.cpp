@@ -21,7 +21,6 @@
 #include "system_words.h"
 #include "test_files.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,9 +159,10 @@ TEST_F(CliTest, OneWarnsOfAPieceTheDataFileEndsFirst) {
         const char* end;
         std::string warning;
     };
-    for (const Case& c : {Case{"100", "500", "'" + prefix() + "100.wav' holds 21 of its 400 bytes"},
-                          Case{"200", "210", "'" + prefix() + "200.wav' holds 0 of its 10 bytes"},
-                          Case{"121", "121", ""}}) {
+    for (const Case& c :
+         {Case{"100", "500", std::string("'") + prefix() + "100.wav' holds 21 of its 400 bytes"},
+          Case{"200", "210", std::string("'") + prefix() + "200.wav' holds 0 of its 10 bytes"},
+          Case{"121", "121", ""}}) {
         SCOPED_TRACE(c.start);
         const Outcome cut = run({"one", path("data.bin"), c.start, c.end, "--prefix", prefix()});
         EXPECT_EQ(cut.exit_status, 0);

@@ -27,7 +27,7 @@ inline std::filesystem::path richedit_list(std::string_view name, std::string_vi
 // their strings hold no escape but \" and \\.
 inline std::vector<std::string> json_strings(const std::string& json, std::string_view key) {
     std::vector<std::string> strings;
-    std::size_t at = json.find('[', json.find("\"" + std::string(key) + "\""));
+    std::size_t at = json.find('[', json.find(std::string("\"").append(key).append("\"")));
     if (at == std::string::npos) {
         ADD_FAILURE() << "no array " << key;
         return strings;
