@@ -15,7 +15,6 @@
 namespace carving {
 namespace {
 
-constexpr std::size_t kBufferBytes = kSearchReadBytes;
 // What a failing read is narrowed down to, to name where it fails.
 constexpr std::uint64_t kPageBytes = 4096;
 // A hole at least this long comes as a block of zeros; a shorter one is
@@ -72,7 +71,7 @@ class BlockWalk {
           size_(size),
           overlap_(std::min(overlap, kMostBlockOverlap)),
           scanner_(scanner),
-          buffer_(std::make_unique_for_overwrite<std::byte[]>(kBufferBytes + overlap_)) {}
+          buffer_(std::make_unique_for_overwrite<std::byte[]>(kSearchReadBytes + overlap_)) {}
 
     // False when the scanner stopped the walk.
     bool run() {
@@ -98,7 +97,7 @@ class BlockWalk {
     }
 
   private:
-    std::size_t capacity() const noexcept { return kBufferBytes + overlap_; }
+    std::size_t capacity() const noexcept { return kSearchReadBytes + overlap_; }
 
     // Hands over what the buffer holds that has not been handed over, and
     // keeps its last overlap_ bytes for the next block.
