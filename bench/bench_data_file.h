@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "carving/file_descriptor.h"
-#include "carving/mapped_file.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/files/mapped_file.h"
 
 // A data file made for a bench in a fresh temporary directory and mapped
 // read-only the way Find maps it. Destruction unmaps it and removes the

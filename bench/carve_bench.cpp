@@ -19,13 +19,13 @@
 #include <string>
 
 #include "bench_data_file.h"
-#include "carving/byte_source.h"
-#include "carving/carve_ends.h"
-#include "carving/carve_kind.h"
-#include "carving/carve_positions.h"
-#include "carving/crc32.h"
-#include "carving/format_walks.h"
-#include "carving/signature_search.h"
+#include "carving/carve/carve_ends.h"
+#include "carving/carve/carve_kind.h"
+#include "carving/carve/carve_positions.h"
+#include "carving/carve/formats/crc32.h"
+#include "carving/carve/formats/format_walks.h"
+#include "carving/files/byte_source.h"
+#include "carving/search/signature_search.h"
 #include "counting_observer.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "carving/piece_batch.h"
-#include "carving/piece_cut.h"
-#include "carving/piece_range.h"
-#include "carving/position_list.h"
+#include "carving/lists/position_list.h"
+#include "carving/pieces/piece_batch.h"
+#include "carving/pieces/piece_cut.h"
+#include "carving/pieces/piece_range.h"
 
 // All as the core alone cuts it, the command line's way: one walk of the
 // list, every piece from the one data file opened for the batch.

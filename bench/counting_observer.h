@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "carving/signature_search.h"
+#include "carving/search/signature_search.h"
 
 // Counts what a search finds: what the find command does with each batch,
 // short of printing it.

@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "bench_data_file.h"
-#include "carving/integer_text.h"
-#include "carving/piece_cut.h"
-#include "carving/piece_range.h"
-#include "carving/position_list.h"
-#include "carving/system_calls.h"
-#include "faulty_system_calls.h"
+#include "carving/files/system_calls.h"
+#include "carving/lists/position_list.h"
+#include "carving/pieces/piece_cut.h"
+#include "carving/pieces/piece_range.h"
+#include "carving/text/integer_text.h"
 #include "core_all.h"
+#include "faulty_system_calls.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench_data_file.h"
-#include "carving/list_file_writer.h"
-#include "carving/position_list.h"
+#include "carving/lists/list_file_writer.h"
+#include "carving/lists/position_list.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "bench_data_file.h"
-#include "carving/file_descriptor.h"
-#include "carving/list_file_reader.h"
-#include "carving/list_file_writer.h"
-#include "carving/position_list.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/lists/list_file_reader.h"
+#include "carving/lists/list_file_writer.h"
+#include "carving/lists/position_list.h"
 #include "resident_memory.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "carving/file_descriptor.h"
+#include "carving/files/file_descriptor.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <exception>
 #include <span>
 
-#include "carving/file_descriptor.h"
-#include "carving/mapped_file.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/files/mapped_file.h"
 
 namespace {
 

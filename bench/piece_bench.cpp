@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench_data_file.h"
-#include "carving/position_list.h"
+#include "carving/lists/position_list.h"
 #include "core_all.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <limits>
 #include <span>
 
-#include "carving/file_descriptor.h"
-#include "carving/signature_search.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/search/signature_scan_kernels.h"
+#include "carving/search/signature_search.h"
 #include "counting_observer.h"
-#include "signature_scan_kernels.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -24,8 +24,8 @@
 
 #include "Unit1.h"
 #include "bench_data_file.h"
-#include "carving/piece_cut.h"
-#include "carving/position_list.h"
+#include "carving/lists/position_list.h"
+#include "carving/pieces/piece_cut.h"
 #include "core_all.h"
 #include "user_dialogs.h"
 

@@ -3,7 +3,7 @@
 // 64-bit signed range, or "$", "x", "X", "0x" or "0X" and one to eight
 // hexadecimal digits read as a 32-bit pattern; and nothing after.
 // Canonical decimals must be exactly what rendering gives.
-#include "carving/integer_text.h"
+#include "carving/text/integer_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "carving/list_file_reader.h"
-#include "carving/list_line_limit.h"
+#include "carving/lists/list_file_reader.h"
+#include "carving/lists/list_line_limit.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "carving/list_file_reader.h"
-#include "carving/list_file_writer.h"
-#include "carving/position_list.h"
-#include "carving/utf8.h"
+#include "carving/lists/list_file_reader.h"
+#include "carving/lists/list_file_writer.h"
+#include "carving/lists/position_list.h"
+#include "carving/text/utf8.h"
 #include "rendered_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "carving/code_pages.h"
-#include "carving/utf8.h"
+#include "carving/text/code_pages.h"
+#include "carving/text/utf8.h"
 #include "utf8_to_cp1251.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "carving/carve_ends.h"
+#include "carving/carve/carve_ends.h"
 #include "record_format.h"
 
 namespace command_line {

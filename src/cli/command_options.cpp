@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "carving/carve_kind.h"
-#include "carving/error.h"
+#include "carving/carve/carve_kind.h"
+#include "carving/files/error.h"
 #include "command_options.h"
 #include "option_values.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "carving/carve_kind.h"
-#include "carving/carve_positions.h"
-#include "carving/initial_prefix.h"
-#include "carving/signature_scan.h"
+#include "carving/carve/carve_kind.h"
+#include "carving/carve/carve_positions.h"
+#include "carving/pieces/initial_prefix.h"
+#include "carving/search/signature_scan.h"
 #include "record_format.h"
 
 namespace command_line {

@@ -4,12 +4,12 @@
 #include <span>
 #include <string_view>
 
-#include "carving/error.h"
-#include "carving/file_descriptor.h"
-#include "carving/list_file_writer.h"
-#include "carving/nearby_decimals.h"
-#include "carving/position_list.h"
-#include "carving/signature_search.h"
+#include "carving/files/error.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/lists/list_file_writer.h"
+#include "carving/lists/nearby_decimals.h"
+#include "carving/lists/position_list.h"
+#include "carving/search/signature_search.h"
 #include "commands.h"
 #include "find_files.h"
 #include "record_format.h"

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "carving/file_descriptor.h"
-#include "carving/list_file_writer.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/lists/list_file_writer.h"
 #include "commands.h"
 
 namespace command_line {

@@ -1,8 +1,8 @@
 #include <optional>
 
-#include "carving/carve_positions.h"
-#include "carving/file_descriptor.h"
-#include "carving/list_file_writer.h"
+#include "carving/carve/carve_positions.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/lists/list_file_writer.h"
 #include "commands.h"
 #include "find_files.h"
 #include "kind_search.h"

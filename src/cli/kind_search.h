@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "carving/carve_positions.h"
+#include "carving/carve/carve_positions.h"
 #include "terminal_progress.h"
 
 namespace command_line {

@@ -1,5 +1,5 @@
-#include "carving/list_file_reader.h"
-#include "carving/position_list.h"
+#include "carving/lists/list_file_reader.h"
+#include "carving/lists/position_list.h"
 #include "commands.h"
 #include "standard_output.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <variant>
 
-#include "carving/error.h"
-#include "carving/heading.h"
-#include "carving/integer_text.h"
+#include "carving/files/error.h"
+#include "carving/search/heading.h"
+#include "carving/text/integer_text.h"
 
 namespace command_line {
 

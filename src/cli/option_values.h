@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "carving/signature_scan.h"
+#include "carving/search/signature_scan.h"
 #include "commands.h"
 #include "record_format.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "carving/utf8.h"
+#include "carving/text/utf8.h"
 
 namespace command_line {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "carving/error.h"
-#include "carving/interrupted_calls.h"
+#include "carving/files/error.h"
+#include "carving/files/interrupted_calls.h"
 
 namespace command_line {
 

@@ -4,9 +4,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "carving/piece_batch.h"
-#include "carving/position_list.h"
-#include "carving/signature_scan.h"
+#include "carving/lists/position_list.h"
+#include "carving/pieces/piece_batch.h"
+#include "carving/search/signature_scan.h"
 #include "file_dialog.h"
 #include "paint_pacer.h"
 #include "progress_range.h"

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "carving/error.h"
-#include "carving/file_descriptor.h"
-#include "carving/piece_cut.h"
+#include "carving/files/error.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/pieces/piece_cut.h"
 
 // The data file All cuts from, kept open from one piece to the next. Each
 // piece cuts the current data file, so that a Find meanwhile that picks

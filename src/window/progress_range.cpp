@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "carving/error.h"
-#include "carving/integer_text.h"
+#include "carving/files/error.h"
+#include "carving/text/integer_text.h"
 
 void ProgressRange::set_maximum(std::int64_t maximum) {
     if (maximum < 0) {

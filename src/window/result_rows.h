@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "carving/compact_numbers.h"
+#include "carving/lists/compact_numbers.h"
 
 // The rows of the result table, (Type, Pos), append-only. The rows of one
 // search share their Type text, so a Type is held once for a block of rows,

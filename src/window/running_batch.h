@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch_data_file.h"
-#include "carving/piece_batch.h"
+#include "carving/pieces/piece_batch.h"
 
 // All's walk along the list while it runs, registered with the window in
 // one slot that the window clears when the batch must end: the window

@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "Unit1.h"
-#include "carving/initial_prefix.h"
+#include "carving/pieces/initial_prefix.h"
 #include "push_button.h"
 #include "result_table_model.h"
 #include "result_table_view.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "carving/position_list.h"
-#include "carving/signature_search.h"
+#include "carving/lists/position_list.h"
+#include "carving/search/signature_search.h"
 
 class ProgressRange;
 class ResultRows;

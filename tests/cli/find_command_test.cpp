@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "carving/error.h"
+#include "carving/files/error.h"
 #include "commands.h"
 #include "faulty_system_calls.h"
 #include "scratch_directory.h"

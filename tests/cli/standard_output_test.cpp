@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "captured_output.h"
-#include "carving/error.h"
+#include "carving/files/error.h"
 
 namespace command_line {
 namespace {

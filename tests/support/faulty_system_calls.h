@@ -10,8 +10,8 @@
 #include <limits>
 #include <optional>
 
-#include "carving/system_calls.h"
-#include "carving/system_types.h"
+#include "carving/files/system_calls.h"
+#include "carving/files/system_types.h"
 
 namespace carving::test_support {
 

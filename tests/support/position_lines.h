@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "carving/position_list.h"
+#include "carving/lists/position_list.h"
 
 namespace carving::test_support {
 

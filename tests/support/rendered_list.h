@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "carving/position_list.h"
-#include "rtf_list_encoder.h"
+#include "carving/lists/position_list.h"
+#include "carving/lists/rtf/rtf_list_encoder.h"
 
 namespace test_text {
 

@@ -8,7 +8,7 @@
 
 #include "test_files.h"
 
-// Lists a RichEdit 2.0 control wrote (tests/carving/richedit_lists): for each
+// Lists a RichEdit 2.0 control wrote (tests/carving/lists/richedit_lists): for each
 // NAME, NAME.rtf as the control saved it and NAME.json with the lines it
 // must read as.
 namespace test_files {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "carving/code_pages.h"
-#include "carving/utf8.h"
+#include "carving/text/code_pages.h"
+#include "carving/text/utf8.h"
 
 namespace test_text {
 

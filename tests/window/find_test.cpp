@@ -4,7 +4,7 @@
 #include <exception>
 #include <limits>
 
-#include "carving/system_calls.h"
+#include "carving/files/system_calls.h"
 #include "faulty_system_calls.h"
 #include "result_table_view.h"
 #include "window_fixture.h"

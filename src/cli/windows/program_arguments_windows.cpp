@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "../program_arguments.h"
-#include "carving/windows_text.h"
+#include "carving/files/windows/windows_text.h"
 
 namespace command_line {
 namespace {

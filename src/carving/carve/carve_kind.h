@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "carving/carve/own_end_rules.h"
+#include "carving/search/signature_scan.h"
+
+namespace carving {
+
+// The end rules that walk a format's own structure (format_walks.h).
+enum class FormatEnd { riff, form, ogg, png };
+
+// At the next position, as the window's All cuts.
+struct NextPositionEnd {
+    friend bool operator==(const NextPositionEnd&, const NextPositionEnd&) = default;
+};
+
+using KindEnd = std::variant<NextPositionEnd, FormatEnd, SizeFieldEnd, TerminatorEnd, FixedEnd>;
+
+// A kind of embedded file: the headings that mark it, the correction from a
+// heading's offset to the piece's start, the extension of its pieces and the
+// rule for where a piece ends. A built-in kind keeps only the hits where a
+// file of its kind can begin (format_walks.h); a kind of one's own keeps all.
+struct CarveKind {
+    std::string name;
+    std::vector<Signature> headings;
+    std::int64_t correction = 0;
+    std::string extension;
+    KindEnd end;
+    bool built_in = false;
+};
+
+// The kind of one --kind value: a built-in name (wav, avi, webp, aiff, ogg,
+// png), or a kind of one's own as comma-separated key=value fields:
+//   heading=TEXT     four characters, taken as their Windows-1251 bytes
+//   hex=HHHHHHHH     or four bytes in hex, any bytes (exactly one of the two)
+//   correction=N     an integer text as the window reads it (default 0)
+//   ext=.EXT         the pieces' extension (default .bin)
+//   name=NAME        the kind's name in records (default: ext without its dot)
+//   end=RULE         next (the default), fixed:N, through:HEX, until:HEX, or
+//                    field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]
+// Throws Error naming the value and what is wrong with it.
+CarveKind parse_kind(std::string_view text);
+// The same for a kind of one's own only.
+CarveKind parse_own_kind(std::string_view text);
+
+// The kind carve takes when none is named: the window's initial heading,
+// correction and extension ("WAVE", -8, ".wav") with the RIFF end rule.
+CarveKind default_kind();
+
+// The names of the built-in kinds, for messages and help.
+std::string_view built_in_kind_names() noexcept;
+
+// A short name of the kind's end rule, for records: riff, form, ogg, png,
+// field, through, until, fixed, next.
+std::string_view end_rule_name(const KindEnd& end) noexcept;
+
+}  // namespace carving

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "carving/files/byte_source.h"
+
+namespace carving {
+
+// Whether a piece's own structure was checked as it was walked.
+enum class Structure {
+    checked,    // every chunk or page was where it belongs (and its CRC held)
+    broken,     // the walk found something wrong; `problem` says what
+    unchecked,  // the rule looks at no structure (a kind of one's own)
+};
+
+// Where a walk of a file's structure says the file that starts at a given
+// offset ends.
+struct WalkedEnd {
+    // The file's length from its start; nothing when the walk found no end.
+    // It may reach past the source's end: the header said so, the data file
+    // is truncated.
+    std::optional<std::uint64_t> length;
+    Structure structure = Structure::unchecked;
+    // Why there is no length, or what broke; empty when nothing did.
+    std::string problem;
+};
+
+// The RIFF family at `start`: "RIFF" (little-endian sizes), "RIFX"
+// (big-endian), "RF64" and "BW64" (sizes of 0xFFFFFFFF stand for the 64-bit
+// sizes of the ds64 chunk that must come first). The length is 8 + the size
+// in the header. The chunk list is walked from offset 12, each chunk padded to
+// an even length; the file's pad byte is added only where that walk ends one
+// byte past the header's size, on the chunk pad the header left out, and that
+// byte is 0.
+WalkedEnd walk_riff(ByteSource& source, std::uint64_t start);
+// "FORM" + big-endian size + 8 (AIFF, AIFC and other IFF files), the chunk
+// list walked and padded as in RIFF.
+WalkedEnd walk_form(ByteSource& source, std::uint64_t start);
+// The page chain of the Ogg stream whose first page (beginning of stream)
+// stands at `start`, through the last page of that stream (end of stream).
+// Pages of other streams may come between; each page's CRC is checked.
+WalkedEnd walk_ogg(ByteSource& source, std::uint64_t start);
+// A PNG file: the 8-byte signature, then chunk by chunk, each CRC checked,
+// through IEND's CRC.
+WalkedEnd walk_png(ByteSource& source, std::uint64_t start);
+
+// Whether a file of that kind can begin at `start`: a RIFF, RIFX, RF64 or BW64
+// header; a FORM header; an Ogg page that begins a stream; the whole PNG
+// signature.
+bool riff_begins(ByteSource& source, std::uint64_t start);
+bool form_begins(ByteSource& source, std::uint64_t start);
+bool ogg_stream_begins(ByteSource& source, std::uint64_t start);
+bool png_begins(ByteSource& source, std::uint64_t start);
+
+}  // namespace carving

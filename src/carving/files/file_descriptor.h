@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "carving/files/system_types.h"
+
+namespace carving {
+
+// What an open for reading accepts. Anything else (a FIFO, a socket, a
+// character device, a directory) is refused with an Error that names the
+// file and what it is, before a byte is read.
+enum class AcceptedFiles {
+    regular_files,                    // list files
+    regular_files_and_block_devices,  // data files: disks and partitions are carved too
+};
+
+// Which file a descriptor is: two descriptors with equal identities name the
+// same file, however its paths are spelled.
+struct FileIdentity {
+    decltype(FileStatus::st_dev) device = 0;
+    decltype(FileStatus::st_ino) inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+
+    // The file a status describes.
+    static FileIdentity of(const FileStatus& info) noexcept;
+    // The file `path` names, links followed; none where nothing can be
+    // looked at there (missing, no permission to search a folder).
+    static std::optional<FileIdentity> at(const std::string& path);
+};
+
+// Owns one POSIX file descriptor. Move-only; -1 means no file. Every call
+// that fails throws Error (SystemError where the system gave a reason) naming
+// the step, the file and the reason. Every call goes through system_calls().
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    FileDescriptor(int fd, std::string path) noexcept : fd_(fd), path_(std::move(path)) {}
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    // Closes quietly; call close() where a failed close must be reported.
+    ~FileDescriptor();
+
+    // An existing file, read-only. The open never blocks (a FIFO without a
+    // writer would wait forever); what it opened is checked against
+    // `accepted` before the descriptor goes back to blocking reads.
+    static FileDescriptor open_for_reading(const std::string& path, AcceptedFiles accepted);
+    // A regular file for writing, created if missing but not yet emptied, so
+    // that the caller can refuse it first and call empty() after. A link at
+    // the last component is not followed, and an existing symbolic link,
+    // FIFO, socket, device or directory there is refused; nothing is written.
+    static FileDescriptor open_for_overwriting(const std::string& path);
+    // open_for_overwriting, then empty(): for a file that nothing must keep.
+    static FileDescriptor create_for_writing(const std::string& path);
+
+    bool is_open() const noexcept { return fd_ >= 0; }
+    int get() const noexcept { return fd_; }
+    const std::string& path() const noexcept { return path_; }
+
+    FileIdentity identity() const;
+    // A block device's size comes from the device; its fstat size reads 0.
+    std::uint64_t size() const;
+    void empty() const;
+    // Up to buffer.size() bytes; 0 only at the end of the file. Retries EINTR.
+    std::size_t read_some(std::span<std::byte> buffer) const;
+    // The same from `offset` on, leaving the file position alone; 0 at or
+    // past the end, whatever the file system.
+    std::size_t read_some_at(std::uint64_t offset, std::span<std::byte> buffer) const;
+    // Fills `buffer` from `offset` on, stopping short only where the file
+    // ends; returns how many bytes it read.
+    std::size_t read_exact_at(std::uint64_t offset, std::span<std::byte> buffer) const;
+    // All of bytes or an Error; a write that stops short (a full disk) is an Error.
+    void write_all(std::span<const std::byte> bytes) const;
+    void sync() const;
+    void close();
+
+  private:
+    // How an open is made and what it accepts.
+    struct OpenSteps {
+        std::string_view action;  // "Cannot open", for messages
+        int flags;                // of the open; O_NONBLOCK, which opened() takes off
+        AcceptedFiles accepted;
+        bool follows_links;  // whether the open follows a link at the last component
+    };
+    // The end of every open: `fd` is what open() returned. Refuses a failed
+    // open or a file of a kind `steps` does not accept, then makes reads and
+    // writes block again and notes the file's identity.
+    static FileDescriptor opened(int fd, const std::string& path, const OpenSteps& steps);
+
+    int fd_ = -1;
+    std::string path_;
+    std::optional<FileIdentity> identity_;  // known from the open; it never changes
+};
+
+// "a FIFO", "a directory", "a symbolic link"...: what a file of this mode is,
+// for messages.
+const char* file_type_name(mode_t mode) noexcept;
+
+}  // namespace carving

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "carving/files/file_descriptor.h"
+
+namespace carving {
+
+class TemporaryName;
+
+// A new file that takes the place of `path` only on commit(): until then the
+// file at `path` stays as it was, and without commit() the new one vanishes,
+// even when the program is killed, so `path` always holds either the whole
+// old file or the whole new one.
+//
+// The new file is made unnamed (O_TMPFILE) in the folder of the target and
+// is given a name only when complete. Where the file system cannot make
+// unnamed files it is a named one beside the target, removed again unless
+// committed, and removed too when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends
+// the process (see RemovedOnSignal); only SIGKILL can leave that one behind.
+//
+// A symbolic link at `path` is followed: its target is replaced and the link
+// stays. An existing target keeps its permission bits, and its owner and group
+// where this process may give them (root may; an owner may give a group of
+// its own). Errors name `path`.
+class ReplacingFile {
+  public:
+    // Refuses, before anything is written, a target that is no regular file
+    // and, when must_not_replace is not empty, a target that is the file it
+    // names (the data file a list was found in), however either is spelled.
+    ReplacingFile(const std::string& path, const std::string& must_not_replace);
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile();
+
+    // Appends the bytes. The disk starts on what was written every few
+    // megabytes, so that commit() waits for the last few only.
+    void write(std::span<const std::byte> bytes);
+
+    // Flushes the new file to disk, puts it in place of the target and
+    // flushes the folder, so that the new name survives a crash too.
+    void commit();
+
+  private:
+    // `replaced`: the status of the file the new one replaces, or none.
+    void create(const FileStatus* replaced);
+    void keep_owner(const FileStatus& replaced) const;
+    void link_unnamed();
+
+    std::string path_;
+    FileDescriptor folder_;
+    std::string name_;  // the target's name in folder_
+    // A name of the new file in folder_, to remove unless committed; made
+    // once folder_ is open.
+    std::unique_ptr<TemporaryName> temporary_;
+    FileDescriptor file_;   // the new file
+    bool unnamed_ = false;  // made by O_TMPFILE, not yet linked
+    std::uint64_t written_ = 0;
+    std::uint64_t flushing_from_ = 0;  // where the bytes not yet handed to the disk begin
+};
+
+}  // namespace carving

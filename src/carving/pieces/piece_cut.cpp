@@ -1,0 +1,142 @@
+#include "carving/pieces/piece_cut.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "carving/files/error.h"
+#include "carving/files/file_descriptor.h"
+#include "carving/files/file_size_signal.h"
+#include "carving/files/interrupted_calls.h"
+#include "carving/files/system_calls.h"
+#include "carving/pieces/piece_file.h"
+
+namespace carving {
+namespace {
+
+// Replacing a file at the piece path destroys it, so a piece path that
+// names the data file or the list file, however spelled (through "..", a
+// link in the prefix, a hard link), is refused; only a file that is there is
+// asked about, just before the whole piece would take its place.
+void refuse_kept_files(const FileIdentity& replaced, const std::string& path,
+                       const FileDescriptor& data, const PieceTarget& target) {
+    if (replaced == data.identity()) {
+        throw Error("Cannot cut into '" + path + "': it is the data file '" + data.path() +
+                    "' itself");
+    }
+    if (!target.list_file.empty() && FileIdentity::at(target.list_file) == replaced) {
+        throw Error("Cannot cut into '" + path + "': it is the list file '" + target.list_file +
+                    "' itself");
+    }
+}
+
+// The bytes copied so far, and whether the data file ended.
+struct Copied {
+    std::uint64_t bytes = 0;
+    bool at_end = false;
+};
+
+// Where the kernel will not copy between these two files: other file systems
+// on older kernels, a block device, a file system without the call.
+bool kernel_copy_refused(int reason) {
+    return reason == EXDEV || reason == EINVAL || reason == ENOSYS || reason == EOPNOTSUPP ||
+           reason == EBADF;
+}
+
+// Copies inside the kernel, without a user buffer, until the range or the
+// data file ends or the kernel refuses; the loop below takes over from there.
+Copied copy_in_kernel(const FileDescriptor& data, const FileDescriptor& piece,
+                      const PieceRange& range) {
+    constexpr std::uint64_t kMostAtOnce = std::uint64_t{1} << 30;
+    Copied copied;
+    while (copied.bytes < range.length()) {
+        auto from = static_cast<off_t>(range.start + copied.bytes);
+        const auto wanted =
+            static_cast<std::size_t>(std::min(range.length() - copied.bytes, kMostAtOnce));
+        const ssize_t n = retry_while_interrupted([&] {
+            return system_calls().copy_file_range(data.get(), &from, piece.get(), nullptr, wanted);
+        });
+        if (n > 0) {
+            copied.bytes += static_cast<std::uint64_t>(n);
+        } else if (n == 0) {
+            copied.at_end = true;
+            break;
+        } else if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+            throw_system_error("Cannot write", piece.path(), errno);
+        } else if (kernel_copy_refused(errno)) {
+            break;
+        } else {
+            throw_system_error("Cannot copy from", data.path(), errno);
+        }
+    }
+    return copied;
+}
+
+void copy_through_buffer(const FileDescriptor& data, const FileDescriptor& piece,
+                         const PieceRange& range, Copied& copied) {
+    const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kPieceBufferSize);
+    while (copied.bytes < range.length()) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(range.length() - copied.bytes, kPieceBufferSize));
+        const std::size_t got =
+            data.read_some_at(range.start + copied.bytes, std::span(buffer.get(), wanted));
+        if (got == 0) {
+            break;  // the data file ends before Adress 2
+        }
+        piece.write_all(std::span(buffer.get(), got));
+        copied.bytes += got;
+    }
+}
+
+std::uint64_t copy_range(const FileDescriptor& data, std::uint64_t data_size,
+                         const FileDescriptor& piece, const PieceRange& range) {
+    // Adress 1 at or past the end copies nothing, without asking the file
+    // system to go there: some refuse offsets beyond their largest file.
+    if (range.length() == 0 || range.start >= data_size) {
+        return 0;
+    }
+    Copied copied = copy_in_kernel(data, piece, range);
+    if (!copied.at_end) {
+        copy_through_buffer(data, piece, range, copied);
+    }
+    return copied.bytes;
+}
+
+}  // namespace
+
+std::string piece_path(const PieceTarget& target, const PieceRange& range) {
+    return target.prefix + range.name + target.extension;
+}
+
+FileDescriptor open_data_file(const std::string& path) {
+    return FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files_and_block_devices);
+}
+
+PieceCutter::PieceCutter(const FileDescriptor& data, PieceTarget target)
+    : data_(data), data_size_(data.size()), target_(std::move(target)) {
+    ignore_file_size_signal();
+}
+
+PieceCut PieceCutter::cut(const PieceRange& range) const {
+    if (range.end < range.start) {
+        throw std::invalid_argument("a piece range that ends before it starts");
+    }
+    PieceCut cut{piece_path(target_, range), 0, range.length()};
+    PieceFile piece(cut.path);
+    cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
+    piece.name_it([&](const FileStatus& replaced) {
+        refuse_kept_files(FileIdentity::of(replaced), cut.path, data_, target_);
+    });
+    return cut;
+}
+
+PieceCut cut_piece(const FileDescriptor& data, const PieceRange& range, const PieceTarget& target) {
+    return PieceCutter(data, target).cut(range);
+}
+
+}  // namespace carving

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "carving/files/file_descriptor.h"
+#include "carving/pieces/piece_range.h"
+
+namespace carving {
+
+// The copy goes through one buffer of this size, whatever the piece's length.
+inline constexpr std::size_t kPieceBufferSize = 65536;
+
+// Where pieces go: each is named prefix + Adress 1 text + extension.
+struct PieceTarget {
+    std::string prefix;     // "Extract as", used as typed: "./" or "d:\\out"
+    std::string extension;  // e.g. ".wav"
+    // When not empty, the list file the pieces are cut along: a piece path
+    // that names it is refused as one naming the data file is.
+    std::string list_file = {};
+};
+
+// What cut_piece did.
+struct PieceCut {
+    std::string path;            // piece_path(target, range)
+    std::uint64_t bytes_copied;  // less than range_length where the data file ends first
+    std::uint64_t range_length;  // Adress 2 - Adress 1
+};
+
+// The piece path: prefix + Adress 1 text + extension, nothing added between
+// ("d:\\out", "100", ".wav" give "d:\\out100.wav").
+std::string piece_path(const PieceTarget& target, const PieceRange& range);
+
+// Opens a data file to cut from: a regular file or a block device.
+FileDescriptor open_data_file(const std::string& path);
+
+// Cuts pieces of one open data file into one target, as a batch does: the
+// data file's size is read once, for every piece.
+class PieceCutter {
+  public:
+    PieceCutter(const FileDescriptor& data, PieceTarget target);
+
+    // Copies bytes [range.start, range.end) of the data file into the piece
+    // file at piece_path(target, range). The data file is only read. The
+    // copy ends early where the data file does: a start at or past its end
+    // gives an empty piece, an end past it a piece up to the end.
+    //
+    // The piece takes its name only once every byte is in: a regular file
+    // there is then replaced without a question (keeping its permission
+    // bits), and a piece that fails or is interrupted leaves nothing under
+    // its name and whatever was there as it was. Throws Error when the piece
+    // path names the data file itself, the list file, or anything but a
+    // regular file (a symbolic link is not followed), or when a file step
+    // fails (a full disk), naming the step, the file and the system's
+    // reason. A range whose end lies before its start is a caller's
+    // mistake: std::invalid_argument.
+    PieceCut cut(const PieceRange& range) const;
+
+    const PieceTarget& target() const noexcept { return target_; }
+
+  private:
+    const FileDescriptor& data_;
+    std::uint64_t data_size_;
+    PieceTarget target_;
+};
+
+// One piece: PieceCutter(data, target).cut(range).
+PieceCut cut_piece(const FileDescriptor& data, const PieceRange& range, const PieceTarget& target);
+
+}  // namespace carving

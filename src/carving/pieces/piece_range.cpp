@@ -1,0 +1,38 @@
+#include "carving/pieces/piece_range.h"
+
+#include <string_view>
+
+#include "carving/files/error.h"
+#include "carving/text/integer_text.h"
+
+namespace carving {
+namespace {
+
+std::int64_t parse_address(std::string_view field, const std::string& text) {
+    try {
+        return parse_integer_text(text);
+    } catch (const Error& failure) {
+        throw Error(std::string(field).append(": ").append(failure.what()));
+    }
+}
+
+void check_piece_range(std::int64_t start, std::int64_t end) {
+    if (start < 0) {
+        throw Error("Adress 1 (" + render_decimal(start) + ") lies before the start of the file");
+    }
+    if (end < start) {
+        throw Error("Adress 2 (" + render_decimal(end) + ") lies before Adress 1 (" +
+                    render_decimal(start) + ")");
+    }
+}
+
+}  // namespace
+
+PieceRange read_piece_range(const std::string& start_text, const std::string& end_text) {
+    const std::int64_t start = parse_address("Adress 1", start_text);
+    const std::int64_t end = parse_address("Adress 2", end_text);
+    check_piece_range(start, end);
+    return {static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end), start_text};
+}
+
+}  // namespace carving

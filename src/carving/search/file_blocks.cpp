@@ -1,0 +1,227 @@
+#include "carving/search/file_blocks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "carving/files/error.h"
+#include "carving/files/system_calls.h"
+#include "carving/files/system_types.h"
+
+namespace carving {
+namespace {
+
+// What a failing read is narrowed down to, to name where it fails.
+constexpr std::uint64_t kPageBytes = 4096;
+// A hole at least this long comes as a block of zeros; a shorter one is
+// zero bytes in the buffer, which is cheaper than an extra block.
+constexpr std::uint64_t kShortestZeroBlock = std::uint64_t{64} << 10;
+static_assert(kShortestZeroBlock > 2 * kMostBlockOverlap);
+
+[[noreturn]] void throw_changed(const FileDescriptor& file) {
+    throw Error("The file '" + file.path() + "' changed while it was being searched");
+}
+
+struct Extent {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+// Where the file's data lies, as its file system tells.
+class DataExtents {
+  public:
+    DataExtents(const FileDescriptor& file, std::uint64_t size) noexcept
+        : file_(file), size_(size) {}
+
+    // The first stretch of data at or after `from` (< size), up to the hole
+    // that ends it; {size, size} when only a hole is left.
+    Extent next(std::uint64_t from) {
+        if (!told_) {
+            return {from, size_};
+        }
+        const off_t data = system_calls().lseek(file_.get(), static_cast<off_t>(from), SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) {
+                return {size_, size_};  // a hole to the end (or a shrunk file, found later)
+            }
+            told_ = false;  // the file system keeps no holes, or will not say
+            return {from, size_};
+        }
+        const auto begin = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(data), from, size_);
+        const off_t hole = system_calls().lseek(file_.get(), data, SEEK_HOLE);
+        const auto end = hole < 0 ? size_ : static_cast<std::uint64_t>(hole);
+        return {begin, end > begin ? std::min(end, size_) : size_};
+    }
+
+  private:
+    const FileDescriptor& file_;
+    std::uint64_t size_;
+    bool told_ = true;
+};
+
+class BlockWalk {
+  public:
+    BlockWalk(const FileDescriptor& file, std::uint64_t size, std::size_t overlap,
+              BlockScanner& scanner)
+        : file_(file),
+          size_(size),
+          overlap_(std::min(overlap, kMostBlockOverlap)),
+          scanner_(scanner),
+          buffer_(std::make_unique_for_overwrite<std::byte[]>(kSearchReadBytes + overlap_)) {}
+
+    // False when the scanner stopped the walk.
+    bool run() {
+        DataExtents extents(file_, size_);
+        for (std::uint64_t at = 0; at < size_;) {
+            const Extent data = extents.next(at);
+            if (data.begin > at && !pass_hole(at, data.begin)) {
+                return false;
+            }
+            if (!read_data(data.begin, data.end)) {
+                return false;
+            }
+            at = data.end;
+        }
+        if (!hand_over()) {
+            return false;
+        }
+        // A hole is not read, so a file that shrank under one is found here.
+        if (file_.size() < size_) {
+            throw_changed(file_);
+        }
+        return true;
+    }
+
+  private:
+    std::size_t capacity() const noexcept { return kSearchReadBytes + overlap_; }
+
+    // Hands over what the buffer holds that has not been handed over, and
+    // keeps its last overlap_ bytes for the next block.
+    bool hand_over() {
+        if (filled_ == carried_) {
+            return true;
+        }
+        const FileBlock block{buffer_offset_, filled_, {buffer_.get(), filled_}};
+        if (scanner_.scan(block) == SearchFlow::stop) {
+            return false;
+        }
+        const std::size_t keep = std::min(overlap_, filled_);
+        std::memmove(buffer_.get(), buffer_.get() + filled_ - keep, keep);
+        buffer_offset_ += filled_ - keep;
+        filled_ = carried_ = keep;
+        return true;
+    }
+
+    // Room for at least one byte, handing over a full buffer first.
+    bool make_room() { return filled_ < capacity() || hand_over(); }
+
+    bool append_zeros(std::uint64_t count) {
+        while (count > 0) {
+            if (!make_room()) {
+                return false;
+            }
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, capacity() - filled_));
+            std::memset(buffer_.get() + filled_, 0, n);
+            filled_ += n;
+            count -= n;
+        }
+        return true;
+    }
+
+    bool pass_hole(std::uint64_t begin, std::uint64_t end) {
+        if (end - begin < kShortestZeroBlock) {
+            return append_zeros(end - begin);
+        }
+        // The hole's first bytes go with the bytes before it, so that what
+        // stands across its start lies inside one block; its last bytes
+        // begin the next block likewise.
+        if (filled_ > 0 && (!append_zeros(overlap_) || !hand_over())) {
+            return false;
+        }
+        if (scanner_.scan(FileBlock{begin, end - begin, {}}) == SearchFlow::stop) {
+            return false;
+        }
+        std::memset(buffer_.get(), 0, overlap_);
+        buffer_offset_ = end - overlap_;
+        filled_ = carried_ = overlap_;
+        return true;
+    }
+
+    bool read_data(std::uint64_t at, std::uint64_t end) {
+        while (at < end) {
+            if (!make_room()) {
+                return false;
+            }
+            const std::size_t n =
+                read_at(at, std::min<std::uint64_t>(end - at, capacity() - filled_));
+            if (n == 0) {
+                hand_over();
+                throw_changed(file_);
+            }
+            filled_ += n;
+            at += n;
+        }
+        return true;
+    }
+
+    // Up to `count` bytes at `at` into the buffer; 0 at the file's end.
+    std::size_t read_at(std::uint64_t at, std::uint64_t count) {
+        try {
+            return file_.read_some_at(at,
+                                      {buffer_.get() + filled_, static_cast<std::size_t>(count)});
+        } catch (const SystemError&) {
+            return read_up_to_failure(at, count);
+        }
+    }
+
+    // A read failed somewhere in [at, at + count): read it a page at a time,
+    // so that every byte before the first page that fails is handed over,
+    // and name that page.
+    std::size_t read_up_to_failure(std::uint64_t at, std::uint64_t count) {
+        const std::uint64_t end = at + count;
+        std::size_t read = 0;
+        while (at < end) {
+            const std::uint64_t page_end = std::min(end, (at / kPageBytes + 1) * kPageBytes);
+            try {
+                const std::size_t n = file_.read_some_at(
+                    at, {buffer_.get() + filled_ + read, static_cast<std::size_t>(page_end - at)});
+                if (n == 0) {
+                    break;
+                }
+                read += n;
+                at += n;
+            } catch (const SystemError& failure) {
+                filled_ += read;
+                hand_over();
+                if (file_.size() <= at) {
+                    throw_changed(file_);
+                }
+                throw ReadError(file_.path(), at / kPageBytes * kPageBytes, failure.code().value());
+            }
+        }
+        return read;  // the failure did not come back
+    }
+
+    const FileDescriptor& file_;
+    std::uint64_t size_;
+    std::size_t overlap_;
+    BlockScanner& scanner_;
+    std::unique_ptr<std::byte[]> buffer_;
+    std::uint64_t buffer_offset_ = 0;  // of buffer_[0] in the file
+    std::size_t filled_ = 0;
+    std::size_t carried_ = 0;  // the first bytes, handed over already
+};
+
+}  // namespace
+
+bool walk_file_blocks(const FileDescriptor& file, std::uint64_t size, std::size_t overlap,
+                      BlockScanner& scanner) {
+    return BlockWalk(file, size, overlap, scanner).run();
+}
+
+}  // namespace carving

@@ -1,0 +1,132 @@
+// The AVX2 path of HeadingSetScanner. Each heading is one bit of a byte: for
+// each of the four byte places a pair of 16-entry tables, looked up by the low
+// and the high half of the data's byte (vpshufb), gives the headings whose
+// byte there has that half. The AND of both halves is exactly "this byte
+// equals the heading's byte", and the AND over the four places is exactly
+// "the heading stands here", 32 offsets at once, for up to eight headings.
+
+#include "carving/search/heading_set_scan.h"
+#include "carving/search/signature_scan_kernels.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <bit>
+
+#define CARVING_AVX2 __attribute__((target("avx2,bmi")))
+
+namespace carving {
+namespace {
+
+constexpr std::size_t kStep = 32;
+constexpr std::size_t kReach = kStep + 3;
+
+struct PlaceTables {
+    __m256i low;
+    __m256i high;
+};
+
+class HeadingVectors {
+  public:
+    CARVING_AVX2 explicit HeadingVectors(std::span<const Signature> headings) noexcept {
+        alignas(32) unsigned char low[4][32] = {};
+        alignas(32) unsigned char high[4][32] = {};
+        for (std::size_t h = 0; h < headings.size(); ++h) {
+            const auto bit = static_cast<unsigned char>(1u << h);
+            for (std::size_t place = 0; place < 4; ++place) {
+                const auto b = static_cast<unsigned>(headings[h][place]);
+                // Both 128-bit lanes hold the same table: vpshufb looks up within a lane.
+                low[place][b & 0xF] |= bit;
+                low[place][16 + (b & 0xF)] |= bit;
+                high[place][b >> 4] |= bit;
+                high[place][16 + (b >> 4)] |= bit;
+            }
+        }
+        for (std::size_t place = 0; place < 4; ++place) {
+            places_[place] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(low[place])),
+                              _mm256_load_si256(reinterpret_cast<const __m256i*>(high[place]))};
+        }
+    }
+
+    // The headings standing at each of the 32 offsets at p, a byte each.
+    CARVING_AVX2 bool step(const std::byte* p, __m256i& found) const noexcept {
+        const __m256i ends = _mm256_and_si256(place(p, 0), place(p + 3, 3));
+        if (_mm256_testz_si256(ends, ends)) {
+            return false;
+        }
+        found = _mm256_and_si256(ends, _mm256_and_si256(place(p + 1, 1), place(p + 2, 2)));
+        return true;
+    }
+
+  private:
+    CARVING_AVX2 __m256i place(const std::byte* p, std::size_t k) const noexcept {
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i low = _mm256_and_si256(bytes, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+        return _mm256_and_si256(_mm256_shuffle_epi8(places_[k].low, low),
+                                _mm256_shuffle_epi8(places_[k].high, high));
+    }
+
+    PlaceTables places_[4];
+};
+
+}  // namespace
+
+CARVING_AVX2 std::size_t scan_headings_avx2(std::span<const std::byte> data,
+                                            std::span<const Signature> headings,
+                                            std::size_t& position,
+                                            std::span<HeadingHit> hits) noexcept {
+    const HeadingVectors vectors(headings);
+    const std::byte* const bytes = data.data();
+    std::size_t count = 0;
+    std::size_t i = position;
+    for (; data.size() >= kReach && i <= data.size() - kReach; i += kStep) {
+        __m256i found;
+        if (!vectors.step(bytes + i, found)) {
+            continue;
+        }
+        alignas(32) unsigned char which[kStep];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(which), found);
+        const __m256i none = _mm256_cmpeq_epi8(found, _mm256_setzero_si256());
+        for (auto offsets = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none)); offsets != 0;
+             offsets &= offsets - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(offsets));
+            if (hits.size() - count < headings.size()) {
+                position = i + k;
+                return count;
+            }
+            for (unsigned set = which[k]; set != 0; set &= set - 1) {
+                hits[count++] = {i + k, static_cast<std::uint32_t>(std::countr_zero(set))};
+            }
+        }
+    }
+    position = i;
+    return count + scan_headings_portable(data, headings, position, hits.subspan(count));
+}
+
+bool heading_vectors_supported() noexcept {
+    return scan_kernels::avx2_supported();
+}
+
+}  // namespace carving
+
+#undef CARVING_AVX2
+
+#else
+
+namespace carving {
+
+std::size_t scan_headings_avx2(std::span<const std::byte> data, std::span<const Signature> headings,
+                               std::size_t& position, std::span<HeadingHit> hits) noexcept {
+    return scan_headings_filtered(data, headings, position, hits);
+}
+
+bool heading_vectors_supported() noexcept {
+    return false;
+}
+
+}  // namespace carving
+
+#endif

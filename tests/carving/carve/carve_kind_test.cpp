@@ -1,0 +1,110 @@
+#include "carving/carve/carve_kind.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "carving/files/error.h"
+
+namespace carving {
+namespace {
+
+Signature signature_of(std::string_view text) {
+    Signature s{};
+    std::copy_n(std::as_bytes(std::span(text)).begin(), s.size(), s.begin());
+    return s;
+}
+
+TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
+    const CarveKind aiff = parse_kind("aiff");
+    EXPECT_EQ(aiff.headings, (std::vector{signature_of("AIFF"), signature_of("AIFC")}));
+    EXPECT_EQ(aiff.correction, -8);
+    EXPECT_EQ(aiff.extension, ".aiff");
+    EXPECT_EQ(aiff.end, KindEnd(FormatEnd::form));
+    EXPECT_TRUE(aiff.built_in);
+    EXPECT_EQ(parse_kind("png").headings, std::vector{signature_of("\x89PNG")});
+    EXPECT_EQ(parse_kind("ogg").correction, 0);
+    EXPECT_EQ(parse_kind("avi").headings, std::vector{signature_of("AVI ")});
+    const CarveKind initial = default_kind();
+    EXPECT_EQ(initial.headings, std::vector{signature_of("WAVE")});
+    EXPECT_EQ(initial.correction, -8);
+    EXPECT_EQ(initial.extension, ".wav");
+    EXPECT_EQ(initial.end, KindEnd(FormatEnd::riff));
+}
+
+TEST(ParseKind, OwnKindsTakeEveryEndForm) {
+    const struct {
+        const char* text;
+        KindEnd end;
+    } cases[] = {
+        {"heading=WBND", NextPositionEnd{}},
+        {"heading=WBND,end=next", NextPositionEnd{}},
+        {"heading=WBND,end=fixed:0x800", FixedEnd{2048}},
+        {"heading=WBND,end=through:FFd9", TerminatorEnd{{std::byte{0xFF}, std::byte{0xD9}}, true}},
+        {"heading=WBND,end=until:00", TerminatorEnd{{std::byte{0}}, false}},
+        {"heading=RIFF,end=field:4:4:le:+8", SizeFieldEnd{4, 4, false, 1, 8}},
+        {"heading=WBND,end=field:0x10:2:be:*2048:-3", SizeFieldEnd{16, 2, true, 2048, -3}},
+        {"heading=WBND,end=field:8:8:le", SizeFieldEnd{8, 8, false, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_kind(c.text).end, c.end) << c.text;
+    }
+}
+
+TEST(ParseKind, OwnKindsTakeHeadingTextOrHexCorrectionExtensionAndName) {
+    const CarveKind kind = parse_kind("hex=00FF1a2B,correction=$10,ext=.xwb,name=bank");
+    EXPECT_EQ(kind.headings, std::vector{signature_of(std::string_view("\0\xFF\x1a\x2b", 4))});
+    EXPECT_EQ(kind.correction, 16);
+    EXPECT_EQ(kind.extension, ".xwb");
+    EXPECT_EQ(kind.name, "bank");
+    EXPECT_FALSE(kind.built_in);
+    // Windows-1251, as the window's Heading field takes it.
+    EXPECT_EQ(parse_kind("heading=Звук").headings, std::vector{signature_of("\xC7\xE2\xF3\xEA")});
+    const CarveKind unnamed = parse_kind("heading=WBND,correction=-4");
+    EXPECT_EQ(unnamed.extension, ".bin");
+    EXPECT_EQ(unnamed.name, "bin");
+    EXPECT_EQ(unnamed.correction, -4);
+}
+
+TEST(ParseKind, RefusesWhatItCannotReadSayingWhy) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"mp3",
+         "'mp3' is no key=value field (a built-in kind is one of wav, avi, webp, aiff, "
+         "ogg, png)"},
+        {"", "'' is no key=value field"},
+        {"ext=.x", "it names no heading (heading=TEXT or hex=HHHHHHHH)"},
+        {"heading=WAV", "the heading 'WAV' is not four characters of Windows-1251"},
+        {"heading=WAVES", "the heading 'WAVES' is not four characters"},
+        {"hex=0102030", "the heading '0102030' is not four bytes in hex"},
+        {"hex=010203", "the heading '010203' is not four bytes in hex"},
+        {"heading=WAVE,hex=01020304", "give the heading once"},
+        {"heading=WAVE,heading=WAVE", "'heading' is given twice"},
+        {"heading=WAVE,size=3", "unknown key 'size'"},
+        {"heading=WAVE,correction=1.5", "the correction '1.5' is no integer"},
+        {"heading=WAVE,end=fixed:0", "fixed:N needs a length N of at least 1"},
+        {"heading=WAVE,end=through:F", "through:HEX needs 1 to 64 bytes in hex"},
+        {"heading=WAVE,end=field:4:3:le", "the width is 1, 2, 4 or 8 bytes"},
+        {"heading=WAVE,end=field:4:4:me", "the byte order is le or be"},
+        {"heading=WAVE,end=field:4:4", "it takes an offset, a width, a byte order"},
+        {"heading=WAVE,end=field:4:4:le:*0", "'*0' is none of *TIMES (at least 1)"},
+        {"heading=WAVE,end=field:4:4:le:/2", "'/2' is none of *TIMES"},
+        {"heading=WAVE,end=size", "the end 'size' is none of next, fixed:N"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_kind(c.text);
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const Error& failure) {
+            const std::string message = failure.what();
+            EXPECT_EQ(message.rfind("The kind '" + std::string(c.text) + "': ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace carving
