@@ -140,8 +140,7 @@ class PieceCutter {
 }  // namespace
 
 void run_carve(const CarveOptions& options) {
-    const auto data = carving::FileDescriptor::open_for_reading(
-        options.data_file, carving::AcceptedFiles::regular_files_and_block_devices);
+    const auto data = carving::open_data_file(options.data_file);
     carving::FileSource source(data);
     const std::uint64_t end = carving::search_end(options.search, source.size());
     TerminalProgress progress;

@@ -5,8 +5,7 @@
 namespace command_line {
 
 FindFiles::FindFiles(const FindOptions& options)
-    : data(carving::FileDescriptor::open_for_reading(
-          options.data_file, carving::AcceptedFiles::regular_files_and_block_devices)) {
+    : data(carving::open_data_file(options.data_file)) {
     if (!options.list_file.empty()) {
         list.emplace(options.list_file, options.data_file);
     }

@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "carving/files/error.h"
+#include "carving/files/file_descriptor.h"
 #include "carving/lists/list_file_reader.h"
 #include "carving/lists/list_file_writer.h"
 #include "carving/pieces/piece_batch.h"
@@ -159,8 +160,7 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
                  std::int64_t correction) {
     carving::FileDescriptor file;
     try {
-        file = carving::FileDescriptor::open_for_reading(
-            to_path(file_name), carving::AcceptedFiles::regular_files_and_block_devices);
+        file = carving::open_data_file(to_path(file_name));
     } catch (const carving::Error&) {
         return;  // a data file that cannot be opened ends Find quietly
     }

@@ -5,7 +5,6 @@
 
 #include "carving/files/error.h"
 #include "carving/files/file_descriptor.h"
-#include "carving/pieces/piece_cut.h"
 
 // The data file All cuts from, kept open from one piece to the next. Each
 // piece cuts the current data file, so that a Find meanwhile that picks

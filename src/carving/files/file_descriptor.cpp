@@ -90,6 +90,10 @@ FileDescriptor FileDescriptor::open_for_reading(const std::string& path, Accepte
     return opened(system_calls().open(path.c_str(), steps.flags, 0), path, steps);
 }
 
+FileDescriptor open_data_file(const std::string& path) {
+    return FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files_and_block_devices);
+}
+
 FileDescriptor FileDescriptor::open_for_overwriting(const std::string& path) {
     // The file was either there already or made just now; one made just now
     // is a regular file, so a refusal in opened() never leaves a new file behind.

@@ -98,6 +98,10 @@ class FileDescriptor {
     std::optional<FileIdentity> identity_;  // known from the open; it never changes
 };
 
+// Opens a data file, what Find, One, All and carve read, in the window and
+// on the command line alike: a regular file or a block device.
+FileDescriptor open_data_file(const std::string& path);
+
 // "a FIFO", "a directory", "a symbolic link"...: what a file of this mode is,
 // for messages.
 const char* file_type_name(mode_t mode) noexcept;

@@ -113,10 +113,6 @@ std::string piece_path(const PieceTarget& target, const PieceRange& range) {
     return target.prefix + range.name + target.extension;
 }
 
-FileDescriptor open_data_file(const std::string& path) {
-    return FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files_and_block_devices);
-}
-
 PieceCutter::PieceCutter(const FileDescriptor& data, PieceTarget target)
     : data_(data), data_size_(data.size()), target_(std::move(target)) {
     ignore_file_size_signal();

@@ -32,9 +32,6 @@ struct PieceCut {
 // ("d:\\out", "100", ".wav" give "d:\\out100.wav").
 std::string piece_path(const PieceTarget& target, const PieceRange& range);
 
-// Opens a data file to cut from: a regular file or a block device.
-FileDescriptor open_data_file(const std::string& path);
-
 // Cuts pieces of one open data file into one target, as a batch does: the
 // data file's size is read once, for every piece.
 class PieceCutter {
