@@ -24,8 +24,7 @@ const char* accepted_name(AcceptedFiles accepted) {
 
 [[noreturn]] void refuse_type(std::string_view action, const std::string& path, mode_t mode,
                               AcceptedFiles accepted) {
-    throw Error(std::string(action) + " '" + path + "': it is " + file_type_name(mode) + ", not " +
-                accepted_name(accepted));
+    refuse_file_type(action, path, mode, accepted_name(accepted));
 }
 
 // An open that failed may have met something that cannot be opened so, as a
@@ -231,6 +230,14 @@ const char* file_type_name(mode_t mode) noexcept {
         default:
             return "a special file";
     }
+}
+
+void refuse_file_type(std::string_view action, std::string_view path, mode_t mode,
+                      std::string_view wanted) {
+    std::string message(action);
+    message.append(" '").append(path).append("': it is ").append(file_type_name(mode));
+    message.append(", not ").append(wanted);
+    throw Error(message);
 }
 
 }  // namespace carving

@@ -106,4 +106,9 @@ FileDescriptor open_data_file(const std::string& path);
 // for messages.
 const char* file_type_name(mode_t mode) noexcept;
 
+// Throws Error "<action> '<path>': it is <what a file of `mode` is>, not
+// <wanted>", as "Cannot create 'a.wav': it is a FIFO, not a regular file".
+[[noreturn]] void refuse_file_type(std::string_view action, std::string_view path, mode_t mode,
+                                   std::string_view wanted);
+
 }  // namespace carving

@@ -2,26 +2,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
-#include "carving/files/file_descriptor.h"
+#include "carving/files/pending_file.h"
 
 namespace carving {
-
-class TemporaryName;
 
 // A new file that takes the place of `path` only on commit(): until then the
 // file at `path` stays as it was, and without commit() the new one vanishes,
 // even when the program is killed, so `path` always holds either the whole
 // old file or the whole new one.
 //
-// The new file is made unnamed (O_TMPFILE) in the folder of the target and
-// is given a name only when complete. Where the file system cannot make
-// unnamed files it is a named one beside the target, removed again unless
-// committed, and removed too when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends
-// the process (see RemovedOnSignal); only SIGKILL can leave that one behind.
+// The new file is a PendingFile in the folder of the target: unnamed
+// (O_TMPFILE) until complete, or where the file system cannot make unnamed
+// files a named one beside the target, removed again unless committed, and
+// removed too when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends the process (see
+// RemovedOnSignal); only SIGKILL can leave that one behind.
 //
 // A symbolic link at `path` is followed: its target is replaced and the link
 // stays. An existing target keeps its permission bits, and its owner and group
@@ -46,19 +44,12 @@ class ReplacingFile {
     void commit();
 
   private:
-    // `replaced`: the status of the file the new one replaces, or none.
-    void create(const FileStatus* replaced);
-    void keep_owner(const FileStatus& replaced) const;
-    void link_unnamed();
+    // Throws where `replaced`, the target's lstat, may not be replaced.
+    void refuse_to_replace(const FileStatus& replaced) const;
 
     std::string path_;
-    FileDescriptor folder_;
-    std::string name_;  // the target's name in folder_
-    // A name of the new file in folder_, to remove unless committed; made
-    // once folder_ is open.
-    std::unique_ptr<TemporaryName> temporary_;
-    FileDescriptor file_;   // the new file
-    bool unnamed_ = false;  // made by O_TMPFILE, not yet linked
+    std::string must_not_replace_;
+    std::optional<PendingFile> file_;  // the new file
     std::uint64_t written_ = 0;
     std::uint64_t flushing_from_ = 0;  // where the bytes not yet handed to the disk begin
 };

@@ -22,6 +22,8 @@ class SystemCalls {
     virtual int fstat(int fd, FileStatus* info);
     virtual int stat(const char* path, FileStatus* info);
     virtual int lstat(const char* path, FileStatus* info);
+    // AT_SYMLINK_NOFOLLOW in `flags` is the only flag taken.
+    virtual int fstatat(int directory, const char* path, FileStatus* info, int flags);
     virtual ssize_t readlink(const char* path, char* buffer, std::size_t size);
     // fcntl(F_SETFL).
     virtual int set_status_flags(int fd, int flags);

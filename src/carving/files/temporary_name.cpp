@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 
-#include "carving/files/error.h"
 #include "carving/files/system_calls.h"
 
 namespace carving {
@@ -30,14 +29,6 @@ std::string temporary_name(std::string_view target_name) {
 }
 
 }  // namespace
-
-FileDescriptor open_folder_of_new_file(const std::string& folder, const std::string& path) {
-    const int fd = system_calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        throw_system_error("Cannot create", path, errno);
-    }
-    return FileDescriptor(fd, folder);
-}
 
 bool lacks_unnamed_files(int reason) noexcept {
     // EISDIR: a kernel that knows no O_TMPFILE sees only its O_DIRECTORY part.

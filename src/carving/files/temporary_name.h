@@ -17,9 +17,6 @@ bool lacks_unnamed_files(int reason) noexcept;
 // (AT_FDCWD: `name` is a path). Gives 0, or -1 with errno set.
 int link_unnamed_file(int fd, int folder, const char* name);
 
-// Opens `folder`, where the file `path` is made; an Error names `path`.
-FileDescriptor open_folder_of_new_file(const std::string& folder, const std::string& path);
-
 // The name a file has while it is made beside its target in one folder, and
 // must not take the target's name before it is whole. While held, the name is
 // covered, so that a signal ending the process removes the file under it,

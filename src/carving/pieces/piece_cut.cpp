@@ -13,8 +13,8 @@
 #include "carving/files/file_descriptor.h"
 #include "carving/files/file_size_signal.h"
 #include "carving/files/interrupted_calls.h"
+#include "carving/files/pending_file.h"
 #include "carving/files/system_calls.h"
-#include "carving/pieces/piece_file.h"
 
 namespace carving {
 namespace {
@@ -123,9 +123,9 @@ PieceCut PieceCutter::cut(const PieceRange& range) const {
         throw std::invalid_argument("a piece range that ends before it starts");
     }
     PieceCut cut{piece_path(target_, range), 0, range.length()};
-    PieceFile piece(cut.path);
+    PendingFile piece(AT_FDCWD, cut.path, cut.path);
     cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
-    piece.name_it([&](const FileStatus& replaced) {
+    piece.name_it("Cannot create", [&](const FileStatus& replaced) {
         refuse_kept_files(FileIdentity::of(replaced), cut.path, data_, target_);
     });
     return cut;

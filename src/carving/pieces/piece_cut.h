@@ -45,13 +45,14 @@ class PieceCutter {
     //
     // The piece takes its name only once every byte is in: a regular file
     // there is then replaced without a question (keeping its permission
-    // bits), and a piece that fails or is interrupted leaves nothing under
-    // its name and whatever was there as it was. Throws Error when the piece
-    // path names the data file itself, the list file, or anything but a
-    // regular file (a symbolic link is not followed), or when a file step
-    // fails (a full disk), naming the step, the file and the system's
-    // reason. A range whose end lies before its start is a caller's
-    // mistake: std::invalid_argument.
+    // bits, and its owner and group where this process may give them), and
+    // a piece that fails or is interrupted leaves nothing under its name and
+    // whatever was there as it was. Throws Error when the piece path names
+    // the data file itself, the list file, or anything but a regular file (a
+    // symbolic link is not followed), or when a file step fails (a full
+    // disk), naming the step, the file and the system's reason. A range
+    // whose end lies before its start is a caller's mistake:
+    // std::invalid_argument.
     PieceCut cut(const PieceRange& range) const;
 
     const PieceTarget& target() const noexcept { return target_; }

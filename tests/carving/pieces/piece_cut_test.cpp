@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -276,6 +277,38 @@ TEST_F(PieceCutTest, ASymbolicLinkAtThePiecePathIsNotFollowed) {
     }
     EXPECT_EQ(read_file(dir / "victim"), "notes");
     EXPECT_EQ(files(), (std::vector<std::string>{"data.bin", "out", "victim"}));
+}
+
+// An older file at the piece path gives the piece its permission bits, and
+// its owner and group where this process may give them (root may), whether
+// the piece was written unnamed or under a temporary name.
+TEST_F(PieceCutTest, APieceKeepsTheModeAndOwnerOfTheFileItReplaces) {
+    SKIP_ON_WINDOWS("permission bits and owners (chmod, chown)");
+#ifndef _WIN32
+    const PieceRequest piece = request("0", "10");
+    const bool root = ::geteuid() == 0;
+    FaultySystemCalls calls;
+    const ReplacedSystemCalls replaced(calls);
+    for (const bool unnamed : {true, false}) {
+        calls.refuse_unnamed_files = !unnamed;
+        for (const mode_t mode : {0600, 0640, 0444}) {
+            SCOPED_TRACE(std::to_string(mode) + (unnamed ? " unnamed" : " named"));
+            write_file(piece_path(piece), "an older piece");
+            ASSERT_EQ(::chmod(piece_path(piece).c_str(), mode), 0);
+            if (root) {
+                ASSERT_EQ(::chown(piece_path(piece).c_str(), 12345, 23456), 0);
+            }
+            cut_piece(piece);
+            struct stat info {};
+            ASSERT_EQ(::stat(piece_path(piece).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, mode);
+            EXPECT_EQ(info.st_uid, root ? 12345 : ::geteuid());
+            EXPECT_EQ(info.st_gid, root ? 23456 : ::getegid());
+            EXPECT_EQ(read_file(piece_path(piece)), data.substr(0, 10));
+        }
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"0.wav", "data.bin"}));
+#endif
 }
 
 TEST_F(PieceCutTest, FileThatCannotBeOpenedEndsBeforeAPieceIsCreated) {

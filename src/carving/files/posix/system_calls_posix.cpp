@@ -1,6 +1,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
@@ -31,6 +32,10 @@ int SystemCalls::stat(const char* path, struct stat* info) {
 
 int SystemCalls::lstat(const char* path, struct stat* info) {
     return ::lstat(path, info);
+}
+
+int SystemCalls::fstatat(int directory, const char* path, struct stat* info, int flags) {
+    return ::fstatat(directory, path, info, flags);
 }
 
 ssize_t SystemCalls::readlink(const char* path, char* buffer, std::size_t size) {

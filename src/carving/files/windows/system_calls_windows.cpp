@@ -154,15 +154,20 @@ int SystemCalls::stat(const char* path, FileStatus* info) {
 }
 
 int SystemCalls::lstat(const char* path, FileStatus* info) {
-    const std::wstring wide = system_path(path);
+    return fstatat(AT_FDCWD, path, info, AT_SYMLINK_NOFOLLOW);
+}
+
+int SystemCalls::fstatat(int directory, const char* path, FileStatus* info, int flags) {
+    const std::wstring wide = path_at(directory, path);
     if (wide.empty()) {
-        return fail_with_errno(ENOENT);
+        return fail_with_errno(directory == AT_FDCWD ? ENOENT : EBADF);
     }
-    const int result = status_at(wide, info, false);
-    if (result == 0 && S_ISLNK(info->st_mode)) {
+    const bool follow = (flags & AT_SYMLINK_NOFOLLOW) == 0;
+    const int result = status_at(wide, info, follow);
+    if (result == 0 && !follow && S_ISLNK(info->st_mode)) {
         // readlink() wants a buffer of st_size + 1 bytes.
         std::string target(MAXIMUM_REPARSE_DATA_BUFFER_SIZE, '\0');
-        const ssize_t length = readlink(path, target.data(), target.size());
+        const ssize_t length = readlink(to_utf8(wide).c_str(), target.data(), target.size());
         info->st_size = length < 0 ? 0 : length;
     }
     return result;
