@@ -83,7 +83,8 @@ class PieceCutter {
             .name = carving::render_decimal(static_cast<std::int64_t>(piece.start))};
         const carving::PieceTarget target{.prefix = options_.prefix,
                                           .extension = kind.extension,
-                                          .list_file = options_.list_file};
+                                          .list_file = options_.list_file,
+                                          .makes_folders = true};
         CarveRecord record{
             .kind = kind.name, .path = carving::piece_path(target, range), .piece = &piece};
         for (const std::string& warning : piece.warnings) {

@@ -23,7 +23,7 @@ namespace command_line {
 namespace {
 
 carving::PieceTarget target_for(const CutOptions& options) {
-    return {.prefix = options.prefix, .extension = options.extension};
+    return {.prefix = options.prefix, .extension = options.extension, .makes_folders = true};
 }
 
 void warn(const std::string& text) {

@@ -173,6 +173,61 @@ TEST_F(CliTest, OneWarnsOfAPieceTheDataFileEndsFirst) {
     }
 }
 
+// The folders a prefix names are made, as other carvers make their output
+// folder, and nothing else is.
+TEST_F(CliTest, OneAllAndCarveMakeTheFoldersOfTheirPrefix) {
+    write_file(dir / "list.txt", "10\n46\n");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* piece;
+    } cases[] = {
+        {{"one", path("data.bin"), "10", "46", "--prefix", path("one/")}, "one/10.wav"},
+        {{"all", path("data.bin"), "--list", path("list.txt"), "--prefix", path("all/sub/x-")},
+         "all/sub/x-10.wav"},
+        {{"carve", path("data.bin"), "--prefix", path("carve/new/")}, "carve/new/10.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const Outcome cut = run(c.arguments);
+        EXPECT_EQ(cut.exit_status, 0) << cut.err;
+        EXPECT_EQ(cut.out.substr(0, cut.out.find('\n') + 1), path(c.piece) + " ok!\n");
+        EXPECT_TRUE(fs::is_regular_file(path(c.piece)));
+    }
+    EXPECT_EQ(read_file(path("all/sub/x-10.wav")), three_riffs().substr(10, 36));
+    EXPECT_EQ(scratch.names(),
+              (std::vector<std::string>{"all", "carve", "data.bin", "list.txt", "one"}));
+}
+
+// A file, or a link that leads nowhere, where the prefix names a folder.
+TEST_F(CliTest, SomethingInThePrefixsWayThatIsNoFolderIsRefused) {
+    write_file(dir / "list.txt", "10\n46\n");
+    write_file(dir / "file", "kept");
+    std::vector<std::pair<std::string, std::string>> prefixes = {
+        {path("file/x-"),
+         "Cannot create the folder '" + path("file") + "': it is a regular file, not a directory"}};
+    if (!windows_program()) {  // wine sees no link that leads nowhere
+        fs::create_symlink(dir / "nowhere", dir / "link");
+        prefixes.emplace_back(path("link/sub/"), "Cannot create the folder '" + path("link") +
+                                                     "': it is a symbolic link, not a directory");
+    }
+    for (const auto& [prefix, message] : prefixes) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"one", path("data.bin"), "10", "46"},
+              std::vector<std::string>{"all", path("data.bin"), "--list", path("list.txt")},
+              std::vector<std::string>{"carve", path("data.bin")}}) {
+            SCOPED_TRACE(arguments[0] + " " + prefix);
+            std::vector<std::string> with_prefix = arguments;
+            with_prefix.insert(with_prefix.end(), {"--prefix", prefix});
+            const Outcome refused = run(with_prefix);
+            EXPECT_EQ(refused.exit_status, 1);
+            EXPECT_NE(refused.err.find("nareznik-cli: " + message + "\n"), std::string::npos)
+                << refused.err;
+        }
+    }
+    EXPECT_EQ(read_file(dir / "file"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
 TEST_F(CliTest, FailedCommandsReportOnStandardErrorAndLeaveNoFile) {
     struct Case {
         std::vector<std::string> arguments;

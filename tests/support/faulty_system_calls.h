@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -46,6 +47,9 @@ class FaultySystemCalls : public SystemCalls {
     int link_failure = 0;
     int mmap_failure = 0;  // ENOMEM: an address space used up
     int chown_failure = 0;
+    int mkdir_failure = 0;
+    // Called with the name of each folder made, once it is made.
+    std::function<void(const char* name)> after_mkdir;
 
     std::uint64_t written = 0;
     std::uint64_t read_by_pread = 0;
@@ -130,6 +134,17 @@ class FaultySystemCalls : public SystemCalls {
         return link_failure != 0
                    ? fail(link_failure)
                    : SystemCalls::linkat(old_directory, old_path, new_directory, new_path, flags);
+    }
+
+    int mkdirat(int directory, const char* path, mode_t mode) override {
+        if (mkdir_failure != 0) {
+            return fail(mkdir_failure);
+        }
+        const int made = SystemCalls::mkdirat(directory, path, mode);
+        if (made == 0 && after_mkdir) {
+            after_mkdir(path);
+        }
+        return made;
     }
 
   private:

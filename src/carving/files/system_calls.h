@@ -48,6 +48,7 @@ class SystemCalls {
     virtual int renameat(int old_directory, const char* old_path, int new_directory,
                          const char* new_path);
     virtual int unlinkat(int directory, const char* path, int flags);
+    virtual int mkdirat(int directory, const char* path, mode_t mode);
     // MAP_FAILED with errno set on failure.
     virtual void* mmap(void* address, std::size_t length, int protection, int flags, int fd,
                        off_t offset);

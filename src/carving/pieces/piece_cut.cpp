@@ -13,6 +13,8 @@
 #include "carving/files/file_descriptor.h"
 #include "carving/files/file_size_signal.h"
 #include "carving/files/interrupted_calls.h"
+#include "carving/files/made_folders.h"
+#include "carving/files/path_names.h"
 #include "carving/files/pending_file.h"
 #include "carving/files/system_calls.h"
 
@@ -123,12 +125,26 @@ PieceCut PieceCutter::cut(const PieceRange& range) const {
         throw std::invalid_argument("a piece range that ends before it starts");
     }
     PieceCut cut{piece_path(target_, range), 0, range.length()};
-    PendingFile piece(AT_FDCWD, cut.path, cut.path);
+    const int base = this->base();
+    PendingFile piece(
+        base,
+        base == AT_FDCWD ? cut.path : name_of(target_.prefix) + range.name + target_.extension,
+        cut.path);
     cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
     piece.name_it("Cannot create", [&](const FileStatus& replaced) {
         refuse_kept_files(FileIdentity::of(replaced), cut.path, data_, target_);
     });
     return cut;
+}
+
+int PieceCutter::base() const {
+    if (!target_.makes_folders) {
+        return AT_FDCWD;
+    }
+    if (!folder_) {
+        folder_ = open_making_folders(folder_of(target_.prefix));
+    }
+    return folder_->get();
 }
 
 PieceCut cut_piece(const FileDescriptor& data, const PieceRange& range, const PieceTarget& target) {

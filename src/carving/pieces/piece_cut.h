@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "carving/files/file_descriptor.h"
@@ -14,11 +15,19 @@ inline constexpr std::size_t kPieceBufferSize = 65536;
 
 // Where pieces go: each is named prefix + Adress 1 text + extension.
 struct PieceTarget {
-    std::string prefix;     // "Extract as", used as typed: "./" or "d:\\out"
+    std::string prefix;     // "Extract as": "./" or "d:\\out"
     std::string extension;  // e.g. ".wav"
     // When not empty, the list file the pieces are cut along: a piece path
     // that names it is refused as one naming the data file is.
     std::string list_file = {};
+    // Whether the folders the prefix names (all of it up to its last
+    // separator: "out/sub/x-" names out and out/sub) are made where they do
+    // not exist yet, at the first piece, as open_making_folders() makes
+    // them; the pieces then go into the folder made, whatever is put in its
+    // place later (on Windows, which finds a folder's files by its path,
+    // into what stands there). Off, the prefix is used as typed (the
+    // window's).
+    bool makes_folders = false;
 };
 
 // What cut_piece did.
@@ -58,9 +67,14 @@ class PieceCutter {
     const PieceTarget& target() const noexcept { return target_; }
 
   private:
+    // The folder pieces are made from: AT_FDCWD, or the prefix's folder,
+    // opened (and made) at the first piece where the target makes folders.
+    int base() const;
+
     const FileDescriptor& data_;
     std::uint64_t data_size_;
     PieceTarget target_;
+    mutable std::optional<FileDescriptor> folder_;
 };
 
 // One piece: PieceCutter(data, target).cut(range).

@@ -67,10 +67,11 @@ struct PieceRequest {
     std::string prefix;
     std::string extension;
     std::string list_file = {};
+    bool makes_folders = false;  // as the command line's pieces do
 };
 
 PieceTarget target_of(const PieceRequest& request) {
-    return {request.prefix, request.extension, request.list_file};
+    return {request.prefix, request.extension, request.list_file, request.makes_folders};
 }
 
 std::string piece_path(const PieceRequest& request) {
@@ -464,6 +465,42 @@ TEST_F(PieceCutTest, FullDiskPartWayNamesThePieceAndLeavesNoFile) {
     EXPECT_EQ(files(), std::vector<std::string>{"data.bin"});
     EXPECT_EQ(read_file(data_path()), data);
 #endif
+}
+
+// The command line's pieces: the folders the prefix names are made at the
+// first piece, and what goes there is refused as in any folder.
+TEST_F(PieceCutTest, MakesTheFoldersOfThePrefix) {
+    PieceRequest piece = request("0", "10");
+    piece.prefix = (dir / "out" / "sub" / "x-").string();
+    piece.makes_folders = true;
+    const FileDescriptor data_file = open_data_file(piece.data_file);
+    const PieceCutter cutter(data_file, target_of(piece));
+    EXPECT_EQ(cutter.cut(read_piece_range("0", "10")).path, (dir / "out/sub/x-0.wav").string());
+    EXPECT_EQ(read_file(dir / "out/sub/x-0.wav"), data.substr(0, 10));
+    EXPECT_EQ(files(), (std::vector<std::string>{"data.bin", "out"}));
+    fs::create_hard_link(data_path(), dir / "out/sub/x-20.wav");
+    EXPECT_EQ(error_message_of([&] { cutter.cut(read_piece_range("20", "30")); }),
+              "Cannot cut into '" + (dir / "out/sub/x-20.wav").string() +
+                  "': it is the data file '" + data_path().string() + "' itself");
+    EXPECT_EQ(read_file(data_path()), data);
+}
+
+// Once made, the folder keeps the pieces: a link put in its place later
+// sends none elsewhere. (Windows finds a folder's files by its path.)
+TEST_F(PieceCutTest, PiecesGoIntoTheFolderMadeWhateverTakesItsName) {
+    SKIP_ON_WINDOWS("folders held open by a descriptor alone");
+    PieceRequest piece = request("0", "10");
+    piece.prefix = (dir / "out" / "").string();
+    piece.makes_folders = true;
+    const FileDescriptor data_file = open_data_file(piece.data_file);
+    const PieceCutter cutter(data_file, target_of(piece));
+    cutter.cut(read_piece_range("0", "10"));
+    fs::rename(dir / "out", dir / "moved");
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "out");
+    cutter.cut(read_piece_range("10", "20"));
+    EXPECT_EQ(read_file(dir / "moved/10.wav"), data.substr(10, 10));
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
 }
 
 TEST_F(PieceCutTest, ARangeEndingBeforeItStartsIsACallersMistake) {

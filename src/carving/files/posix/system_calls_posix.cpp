@@ -118,6 +118,10 @@ int SystemCalls::unlinkat(int directory, const char* path, int flags) {
     return ::unlinkat(directory, path, flags);
 }
 
+int SystemCalls::mkdirat(int directory, const char* path, mode_t mode) {
+    return ::mkdirat(directory, path, mode);
+}
+
 std::string system_reason(int errnum) {
     return std::generic_category().message(errnum);
 }

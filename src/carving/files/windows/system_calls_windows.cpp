@@ -223,4 +223,13 @@ int SystemCalls::unlinkat(int directory, const char* path, int flags) {
     return removed ? 0 : fail_with_last_error();
 }
 
+int SystemCalls::mkdirat(int directory, const char* path, mode_t) {
+    const std::wstring wide = path_at(directory, path);
+    if (wide.empty()) {
+        return fail_with_errno(directory == AT_FDCWD ? ENOENT : EBADF);
+    }
+    // The folder takes the permissions of the one it is made in.
+    return ::CreateDirectoryW(wide.c_str(), nullptr) ? 0 : fail_with_last_error();
+}
+
 }  // namespace carving

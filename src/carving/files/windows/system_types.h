@@ -22,6 +22,8 @@
 #define O_NOFOLLOW 0x0200000
 #define O_DIRECTORY 0x0400000
 #define O_TMPFILE (0x0800000 | O_DIRECTORY)
+// A folder opened only to find files in: Windows opens every folder so.
+#define O_PATH 0
 
 #define S_IFLNK 0xA000
 #define S_IFSOCK 0xC000
