@@ -58,6 +58,13 @@ TEST_P(MadeFolders, MakesTheFoldersThePathNamesAndNothingElse) {
     EXPECT_EQ(scratch.names(), c.inside);
 }
 
+// Windows reads ".." off the path's text: a/../b is b, and a is never made.
+#ifdef _WIN32
+const std::vector<std::string> kMadeForBackUpAndAcross = {"b"};
+#else
+const std::vector<std::string> kMadeForBackUpAndAcross = {"a", "b"};
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, MadeFolders,
     ::testing::Values(
@@ -67,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         MadeCase{"InsideOneThatIsThere", "there", "there/new", "there/new/x", {"there"}},
         MadeCase{"ThereAlready", "there/sub", "there/sub", "there/sub/x", {"there"}},
         MadeCase{"DotsOfThePath", "", "a/./b/../c", "a/c/x", {"a"}},
-        MadeCase{"BackUpAndAcross", "", "a/../b", "b/x", {"a", "b"}}),
+        MadeCase{"BackUpAndAcross", "", "a/../b", "b/x", kMadeForBackUpAndAcross}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct InTheWayCase {

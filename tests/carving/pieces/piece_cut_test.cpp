@@ -475,12 +475,13 @@ TEST_F(PieceCutTest, MakesTheFoldersOfThePrefix) {
     piece.makes_folders = true;
     const FileDescriptor data_file = open_data_file(piece.data_file);
     const PieceCutter cutter(data_file, target_of(piece));
-    EXPECT_EQ(cutter.cut(read_piece_range("0", "10")).path, (dir / "out/sub/x-0.wav").string());
-    EXPECT_EQ(read_file(dir / "out/sub/x-0.wav"), data.substr(0, 10));
+    const fs::path folder = dir / "out" / "sub";
+    EXPECT_EQ(cutter.cut(read_piece_range("0", "10")).path, (folder / "x-0.wav").string());
+    EXPECT_EQ(read_file(folder / "x-0.wav"), data.substr(0, 10));
     EXPECT_EQ(files(), (std::vector<std::string>{"data.bin", "out"}));
-    fs::create_hard_link(data_path(), dir / "out/sub/x-20.wav");
+    fs::create_hard_link(data_path(), folder / "x-20.wav");
     EXPECT_EQ(error_message_of([&] { cutter.cut(read_piece_range("20", "30")); }),
-              "Cannot cut into '" + (dir / "out/sub/x-20.wav").string() +
+              "Cannot cut into '" + (folder / "x-20.wav").string() +
                   "': it is the data file '" + data_path().string() + "' itself");
     EXPECT_EQ(read_file(data_path()), data);
 }
