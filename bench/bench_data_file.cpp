@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core_files.h"
+
 BenchDataFile::TempDir::TempDir() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "nareznik_bench_XXXXXX").string();
@@ -21,7 +23,7 @@ BenchDataFile::TempDir::~TempDir() {
 
 BenchDataFile::BenchDataFile(std::uint64_t size, const Fill& fill)
     : path_((dir_.path() / "data.bin").string()) {
-    auto out = carving::FileDescriptor::create_for_writing(path_);
+    auto out = carving::test_support::created_file(path_);
     std::vector<std::byte> chunk(std::size_t{1} << 20);
     for (std::uint64_t offset = 0; offset < size; offset += chunk.size()) {
         const auto part = std::span(chunk).first(
@@ -32,8 +34,5 @@ BenchDataFile::BenchDataFile(std::uint64_t size, const Fill& fill)
     out.close();
 
     file_ = carving::FileDescriptor::open_for_reading(path_, carving::AcceptedFiles::regular_files);
-    mapping_ = carving::MappedFile::try_map(file_, size);
-    if (!mapping_) {
-        throw std::runtime_error("Cannot map the bench data " + path_);
-    }
+    mapping_.emplace(MappedFile::map(file_, size));
 }

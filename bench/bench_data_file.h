@@ -9,11 +9,11 @@
 #include <string>
 
 #include "carving/files/file_descriptor.h"
-#include "carving/files/mapped_file.h"
+#include "mapped_file.h"
 
 // A data file made for a bench in a fresh temporary directory and mapped
-// read-only the way Find maps it. Destruction unmaps it and removes the
-// directory, so no bench data outlives the run.
+// read-only, for the scans a bench sets beside the program's reads. Destruction unmaps it and
+// removes the directory, so no bench data outlives the run.
 class BenchDataFile {
   public:
     // Fills the file chunk by chunk: fill(chunk, offset) writes the bytes that
@@ -42,5 +42,5 @@ class BenchDataFile {
     TempDir dir_;
     std::string path_;
     carving::FileDescriptor file_;
-    std::optional<carving::MappedFile> mapping_;
+    std::optional<MappedFile> mapping_;
 };

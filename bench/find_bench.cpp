@@ -28,10 +28,10 @@
 #include "Unit1.h"
 #include "bench_data_file.h"
 #include "carving/files/file_descriptor.h"
-#include "carving/files/mapped_file.h"
 #include "carving/search/signature_scan.h"
 #include "carving/search/signature_search.h"
 #include "counting_observer.h"
+#include "mapped_file.h"
 #include "resident_memory.h"
 #include "user_dialogs.h"
 
@@ -232,7 +232,7 @@ void BM_FindSearchAgainstMapped(benchmark::State& state, Data kind) {
     CountingObserver observer;
     for (auto _ : state) {
         mapped_seconds += seconds_of([&] {
-            const auto mapping = carving::MappedFile::map(file, file.size());
+            const auto mapping = MappedFile::map(file, file.size());
             mapped_hits = scan_all(mapping.bytes(), wave);
         });
         observer.hits = 0;

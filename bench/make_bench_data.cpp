@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "carving/files/file_descriptor.h"
+#include "core_files.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void write(const std::string& path, std::uint64_t size, bool wave_letters) {
     const std::uint64_t spacing = size / kPlanted;
     Random random;
     Counter counter;
-    auto file = carving::FileDescriptor::create_for_writing(path);
+    auto file = carving::test_support::created_file(path);
     std::vector<char> block(kBlock);
     for (std::uint64_t offset = 0; offset < size; offset += kBlock) {
         for (std::size_t i = 0; i < kBlock; i += 8) {

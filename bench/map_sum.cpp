@@ -1,6 +1,6 @@
 // The baseline of bench/compare_find.sh: a whole command that opens a file,
-// maps it as nareznik-cli's find does and adds up every byte of the mapping,
-// 32 bytes at a time with AVX2 where the processor has it. Prints the sum.
+// maps it and adds up every byte of the mapping, 32 bytes at a time with AVX2
+// where the processor has it. Prints the sum.
 //
 //   map_sum FILE
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <span>
 
 #include "carving/files/file_descriptor.h"
-#include "carving/files/mapped_file.h"
+#include "mapped_file.h"
 
 namespace {
 
@@ -47,11 +47,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const auto file = carving::FileDescriptor::open_for_reading(
-            argv[1], carving::AcceptedFiles::regular_files_and_block_devices);
-        const auto mapping = carving::MappedFile::try_map(file, file.size());
-        std::printf("%llu\n", static_cast<unsigned long long>(
-                                  mapping ? sum_of_every_byte(mapping->bytes()) : 0));
+        const auto file = carving::open_data_file(argv[1]);
+        const auto mapping = MappedFile::map(file, file.size());
+        std::printf("%llu\n", static_cast<unsigned long long>(sum_of_every_byte(mapping.bytes())));
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "map_sum: %s\n", failure.what());

@@ -45,7 +45,6 @@ class FaultySystemCalls : public SystemCalls {
     int fsync_failure = 0;
     int rename_failure = 0;
     int link_failure = 0;
-    int mmap_failure = 0;  // ENOMEM: an address space used up
     int chown_failure = 0;
     int mkdir_failure = 0;
     // Called with the name of each folder made, once it is made.
@@ -111,14 +110,6 @@ class FaultySystemCalls : public SystemCalls {
     }
     int fchown(int fd, uid_t owner, gid_t group) override {
         return chown_failure != 0 ? fail(chown_failure) : SystemCalls::fchown(fd, owner, group);
-    }
-    void* mmap(void* address, std::size_t length, int protection, int flags, int fd,
-               off_t offset) override {
-        if (mmap_failure != 0) {
-            errno = mmap_failure;
-            return MAP_FAILED;
-        }
-        return SystemCalls::mmap(address, length, protection, flags, fd, offset);
     }
     int fsync(int fd) override {
         return fsync_failure != 0 ? fail(fsync_failure) : SystemCalls::fsync(fd);

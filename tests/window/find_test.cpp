@@ -113,22 +113,6 @@ TEST_F(FindTest, UnopenableFileEndsQuietly) {
     EXPECT_EQ(form->ProgressBar1->maximum(), 100);
 }
 
-// Find reads the file and never maps it: where the system would refuse every
-// mapping, it finds as always.
-TEST_F(FindTest, NeedsNoMapping) {
-    carving::test_support::FaultySystemCalls calls;
-    calls.mmap_failure = ENOMEM;
-    const QString data_file = write_file("data.bin", "RIFF....WAVE");
-    {
-        const carving::ReplacedSystemCalls replaced(calls);
-        find(data_file);
-    }
-    EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(table_rows(), (std::vector<Row>{{"WAVE", 0}}));
-    EXPECT_EQ(list_lines(), (std::vector<std::string>{"0", "12"}));
-    EXPECT_EQ(form->status_text(), "Find complit!");
-}
-
 TEST_F(FindTest, HeadingThatCannotBeASignatureIsRefusedWithANotice) {
     const QString too_short = "Заголовок должен состоять из четырёх символов!";
     const QString outside_the_code_page =

@@ -45,12 +45,6 @@ class ReadError : public SystemError {
     std::uint64_t offset_;
 };
 
-// A file the system refused to map; what was open stays open.
-class MappingError : public SystemError {
-  public:
-    using SystemError::SystemError;
-};
-
 // Throws SystemError(action, path, errnum).
 [[noreturn]] void throw_system_error(std::string_view action, std::string_view path, int errnum);
 

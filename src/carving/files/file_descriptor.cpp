@@ -5,12 +5,13 @@
 #include <utility>
 
 #include "carving/files/error.h"
-#include "carving/files/file_size_signal.h"
 #include "carving/files/interrupted_calls.h"
 #include "carving/files/system_calls.h"
 
 namespace carving {
 namespace {
+
+constexpr std::string_view kOpen = "Cannot open";
 
 bool is_accepted(mode_t mode, AcceptedFiles accepted) {
     return S_ISREG(mode) ||
@@ -22,23 +23,15 @@ const char* accepted_name(AcceptedFiles accepted) {
                                                     : "a regular file or a block device";
 }
 
-[[noreturn]] void refuse_type(std::string_view action, const std::string& path, mode_t mode,
-                              AcceptedFiles accepted) {
-    refuse_file_type(action, path, mode, accepted_name(accepted));
-}
-
 // An open that failed may have met something that cannot be opened so, as a
-// socket (ENXIO), a link that is not followed (ELOOP) or a directory for
-// writing (EISDIR): say what is there rather than the bare reason.
-[[noreturn]] void refuse_failed_open(std::string_view action, const std::string& path, int reason,
-                                     AcceptedFiles accepted, bool follows_links) {
+// socket (ENXIO) or a Windows device name: say what is there rather than the
+// bare reason.
+[[noreturn]] void refuse_failed_open(const std::string& path, int reason, AcceptedFiles accepted) {
     FileStatus info{};
-    const int found = follows_links ? system_calls().stat(path.c_str(), &info)
-                                    : system_calls().lstat(path.c_str(), &info);
-    if (found == 0 && !is_accepted(info.st_mode, accepted)) {
-        refuse_type(action, path, info.st_mode, accepted);
+    if (system_calls().stat(path.c_str(), &info) == 0 && !is_accepted(info.st_mode, accepted)) {
+        refuse_file_type(kOpen, path, info.st_mode, accepted_name(accepted));
     }
-    throw_system_error(action, path, reason);
+    throw_system_error(kOpen, path, reason);
 }
 
 FileStatus status_of(const FileDescriptor& file, std::string_view action) {
@@ -49,11 +42,11 @@ FileStatus status_of(const FileDescriptor& file, std::string_view action) {
     return info;
 }
 
-// The open was non-blocking only so that it could not hang; reads and writes
-// of what it opened block as usual. `flags` are those of the open.
-void make_blocking(const FileDescriptor& file, int flags, std::string_view action) {
+// The open was non-blocking only so that it could not hang; reads of what it
+// opened block as usual. `flags` are those of the open.
+void make_blocking(const FileDescriptor& file, int flags) {
     if (system_calls().set_status_flags(file.get(), flags & ~O_NONBLOCK) != 0) {
-        throw_system_error(action, file.path(), errno);
+        throw_system_error(kOpen, file.path(), errno);
     }
 }
 
@@ -84,43 +77,25 @@ FileDescriptor::~FileDescriptor() {
 }
 
 FileDescriptor FileDescriptor::open_for_reading(const std::string& path, AcceptedFiles accepted) {
-    const OpenSteps steps{"Cannot open", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, accepted,
-                          true};
-    return opened(system_calls().open(path.c_str(), steps.flags, 0), path, steps);
-}
-
-FileDescriptor open_data_file(const std::string& path) {
-    return FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files_and_block_devices);
-}
-
-FileDescriptor FileDescriptor::open_for_overwriting(const std::string& path) {
-    // The file was either there already or made just now; one made just now
-    // is a regular file, so a refusal in opened() never leaves a new file behind.
-    const OpenSteps steps{"Cannot create",
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                          AcceptedFiles::regular_files, false};
-    ignore_file_size_signal();
-    return opened(system_calls().open(path.c_str(), steps.flags, 0666), path, steps);
-}
-
-FileDescriptor FileDescriptor::opened(int fd, const std::string& path, const OpenSteps& steps) {
+    // Non-blocking only so that the open cannot hang; what it opened is
+    // checked before reads block again.
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = system_calls().open(path.c_str(), kFlags, 0);
     if (fd < 0) {
-        refuse_failed_open(steps.action, path, errno, steps.accepted, steps.follows_links);
+        refuse_failed_open(path, errno, accepted);
     }
     FileDescriptor file(fd, path);
-    const FileStatus info = status_of(file, steps.action);
-    if (!is_accepted(info.st_mode, steps.accepted)) {
-        refuse_type(steps.action, path, info.st_mode, steps.accepted);
+    const FileStatus info = status_of(file, kOpen);
+    if (!is_accepted(info.st_mode, accepted)) {
+        refuse_file_type(kOpen, path, info.st_mode, accepted_name(accepted));
     }
-    make_blocking(file, steps.flags, steps.action);
+    make_blocking(file, kFlags);
     file.identity_ = FileIdentity{info.st_dev, info.st_ino};
     return file;
 }
 
-FileDescriptor FileDescriptor::create_for_writing(const std::string& path) {
-    FileDescriptor file = open_for_overwriting(path);
-    file.empty();
-    return file;
+FileDescriptor open_data_file(const std::string& path) {
+    return FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files_and_block_devices);
 }
 
 FileIdentity FileDescriptor::identity() const {
@@ -142,12 +117,6 @@ std::uint64_t FileDescriptor::size() const {
         return size;
     }
     return static_cast<std::uint64_t>(info.st_size);
-}
-
-void FileDescriptor::empty() const {
-    if (system_calls().ftruncate(fd_, 0) != 0) {
-        throw_system_error("Cannot empty", path_, errno);
-    }
 }
 
 std::size_t FileDescriptor::read_some(std::span<std::byte> buffer) const {

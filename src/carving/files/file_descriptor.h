@@ -51,13 +51,6 @@ class FileDescriptor {
     // writer would wait forever); what it opened is checked against
     // `accepted` before the descriptor goes back to blocking reads.
     static FileDescriptor open_for_reading(const std::string& path, AcceptedFiles accepted);
-    // A regular file for writing, created if missing but not yet emptied, so
-    // that the caller can refuse it first and call empty() after. A link at
-    // the last component is not followed, and an existing symbolic link,
-    // FIFO, socket, device or directory there is refused; nothing is written.
-    static FileDescriptor open_for_overwriting(const std::string& path);
-    // open_for_overwriting, then empty(): for a file that nothing must keep.
-    static FileDescriptor create_for_writing(const std::string& path);
 
     bool is_open() const noexcept { return fd_ >= 0; }
     int get() const noexcept { return fd_; }
@@ -66,7 +59,6 @@ class FileDescriptor {
     FileIdentity identity() const;
     // A block device's size comes from the device; its fstat size reads 0.
     std::uint64_t size() const;
-    void empty() const;
     // Up to buffer.size() bytes; 0 only at the end of the file. Retries EINTR.
     std::size_t read_some(std::span<std::byte> buffer) const;
     // The same from `offset` on, leaving the file position alone; 0 at or
@@ -81,18 +73,6 @@ class FileDescriptor {
     void close();
 
   private:
-    // How an open is made and what it accepts.
-    struct OpenSteps {
-        std::string_view action;  // "Cannot open", for messages
-        int flags;                // of the open; O_NONBLOCK, which opened() takes off
-        AcceptedFiles accepted;
-        bool follows_links;  // whether the open follows a link at the last component
-    };
-    // The end of every open: `fd` is what open() returned. Refuses a failed
-    // open or a file of a kind `steps` does not accept, then makes reads and
-    // writes block again and notes the file's identity.
-    static FileDescriptor opened(int fd, const std::string& path, const OpenSteps& steps);
-
     int fd_ = -1;
     std::string path_;
     std::optional<FileIdentity> identity_;  // known from the open; it never changes

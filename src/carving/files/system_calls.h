@@ -49,10 +49,6 @@ class SystemCalls {
                          const char* new_path);
     virtual int unlinkat(int directory, const char* path, int flags);
     virtual int mkdirat(int directory, const char* path, mode_t mode);
-    // MAP_FAILED with errno set on failure.
-    virtual void* mmap(void* address, std::size_t length, int protection, int flags, int fd,
-                       off_t offset);
-    virtual int munmap(void* address, std::size_t length);
     // Advice only: a failure costs speed, never a result.
     virtual int madvise(void* address, std::size_t length, int advice);
 };

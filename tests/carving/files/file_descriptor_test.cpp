@@ -7,11 +7,10 @@
 #include <string>
 
 #include "carving/files/error.h"
-#include "carving/files/mapped_file.h"
+#include "core_files.h"
 #include "list_file_test_support.h"
 #include "loop_device.h"
 #include "special_files.h"
-#include "system_words.h"
 #include "test_files.h"
 #include "windows_skips.h"
 
@@ -21,19 +20,6 @@ namespace {
 using test_support::error_message_of;
 using test_support::make_special_file;
 using test_support::ScratchDirectory;
-
-TEST(FileDescriptor, AFailedMappingSaysWhy) {
-    ScratchDirectory scratch;
-    const std::string path = scratch.path("data.bin");
-    test_files::write_file(path, "RIFF....WAVE");
-    // Read-only mappings of a descriptor open only for writing are refused.
-    const FileDescriptor written = FileDescriptor::open_for_overwriting(path);
-    EXPECT_EQ(error_message_of([&] { MappedFile::map(written, 12); }),
-              "Cannot map '" + path + "': " + test_files::access_denied_reason());
-    EXPECT_FALSE(MappedFile::try_map(written, 12));
-    const MappedFile empty = MappedFile::map(written, 0);
-    EXPECT_TRUE(empty.bytes().empty());
-}
 
 TEST(FileDescriptor, AListFileMustBeARegularFile) {
     ScratchDirectory scratch;
@@ -47,7 +33,7 @@ TEST(FileDescriptor, AListFileMustBeARegularFile) {
 }
 
 // A block device is what people carve from most: its size is the device's
-// (fstat says 0), it maps, and a list may not be one.
+// (fstat says 0), it reads whole, and a list may not be one.
 TEST(FileDescriptor, ABlockDeviceIsADataFileOfItsOwnSize) {
     ScratchDirectory scratch;
     std::string image(1 << 20, '\0');
@@ -59,13 +45,9 @@ TEST(FileDescriptor, ABlockDeviceIsADataFileOfItsOwnSize) {
     if (device.path().empty()) {
         GTEST_SKIP() << device.reason();
     }
-    const FileDescriptor data = FileDescriptor::open_for_reading(
-        device.path(), AcceptedFiles::regular_files_and_block_devices);
+    const FileDescriptor data = open_data_file(device.path());
     ASSERT_EQ(data.size(), image.size());
-    const MappedFile mapping = MappedFile::map(data, data.size());
-    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(mapping.bytes().data()),
-                               mapping.bytes().size()),
-              image);
+    EXPECT_EQ(test_support::read_all(data), image);
     EXPECT_EQ(error_message_of([&] {
                   FileDescriptor::open_for_reading(device.path(), AcceptedFiles::regular_files);
               }),

@@ -254,18 +254,5 @@ TEST_F(SearchTest, AFailedReadOfAShrunkFileSaysItChanged) {
     EXPECT_EQ(observer.positions, std::vector<std::int64_t>{100000});
 }
 
-// The file is read, never mapped: a search goes on where the system would
-// refuse every mapping (an address space used up).
-TEST_F(SearchTest, NeedsNoMapping) {
-    carving::test_support::FaultySystemCalls calls;
-    calls.mmap_failure = ENOMEM;
-    const std::string path = write("RIFF....WAVE");
-    RecordingObserver observer(-8);
-    const ReplacedSystemCalls replaced(calls);
-    EXPECT_EQ(search(path, -8, observer), std::nullopt);
-    EXPECT_EQ(observer.positions, std::vector<std::int64_t>{0});
-    EXPECT_TRUE(observer.finished);
-}
-
 }  // namespace
 }  // namespace carving

@@ -46,15 +46,6 @@ int SystemCalls::set_status_flags(int fd, int flags) {
     return ::fcntl(fd, F_SETFL, flags);
 }
 
-void* SystemCalls::mmap(void* address, std::size_t length, int protection, int flags, int fd,
-                        off_t offset) {
-    return ::mmap(address, length, protection, flags, fd, offset);
-}
-
-int SystemCalls::munmap(void* address, std::size_t length) {
-    return ::munmap(address, length);
-}
-
 int SystemCalls::madvise(void* address, std::size_t length, int advice) {
     return ::madvise(address, length, advice);
 }

@@ -43,11 +43,6 @@
 #define SEEK_DATA 3
 #define SEEK_HOLE 4
 
-#define PROT_READ 1
-#define MAP_SHARED 1
-#define MAP_FAILED (reinterpret_cast<void*>(-1))
-#define MADV_SEQUENTIAL 2
-
 // Windows gives files no numeric owner; the seam's fchown() takes these.
 using uid_t = unsigned int;
 using gid_t = unsigned int;

@@ -1,5 +1,5 @@
 // The seam's calls carried out with Win32: reading, writing, flushing,
-// mapping, and where symbolic links and junctions point.
+// and where symbolic links and junctions point.
 #include <windows.h>
 #include <winioctl.h>
 
@@ -260,34 +260,8 @@ int SystemCalls::start_write_back(int, off_t, off_t) {
     return 0;  // the system writes back on its own; fsync() still waits for all
 }
 
-void* SystemCalls::mmap(void*, std::size_t length, int, int, int fd, off_t offset) {
-    const HANDLE handle = handle_of(fd);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return MAP_FAILED;
-    }
-    HANDLE mapping = ::CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping == nullptr) {
-        fail_with_last_error();
-        return MAP_FAILED;
-    }
-    const auto at = static_cast<std::uint64_t>(offset);
-    void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(at >> 32),
-                                 static_cast<DWORD>(at), length);
-    const DWORD code = ::GetLastError();
-    ::CloseHandle(mapping);  // the view keeps the mapping
-    if (view == nullptr) {
-        fail_with(code);
-        return MAP_FAILED;
-    }
-    return view;
-}
-
-int SystemCalls::munmap(void* address, std::size_t) {
-    return ::UnmapViewOfFile(address) ? 0 : fail_with_last_error();
-}
-
 int SystemCalls::madvise(void*, std::size_t, int) {
-    return 0;  // the scan reads the view front to back, which Windows reads ahead anyway
+    return 0;  // advice only, which Windows does without
 }
 
 }  // namespace carving

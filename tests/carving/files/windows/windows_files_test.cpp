@@ -15,26 +15,27 @@
 #include "carving/files/file_descriptor.h"
 #include "carving/files/windows/windows_paths.h"
 #include "carving/files/windows/windows_text.h"
+#include "carving/pieces/piece_cut.h"
+#include "carving/pieces/piece_range.h"
+#include "core_files.h"
 #include "list_file_test_support.h"
 #include "test_files.h"
 
 namespace carving {
 namespace {
 
+using test_support::created_file;
 using test_support::error_message_of;
+using test_support::read_all;
 using test_support::ScratchDirectory;
+using test_support::write_all;
 
-std::string read_all(const FileDescriptor& file) {
-    std::string bytes;
-    std::array<std::byte, 4096> buffer;
-    while (const std::size_t n = file.read_some(buffer)) {
-        bytes.append(reinterpret_cast<const char*>(buffer.data()), n);
-    }
-    return bytes;
-}
-
-void write_all(const FileDescriptor& file, std::string_view bytes) {
-    file.write_all(std::as_bytes(std::span(bytes.data(), bytes.size())));
+// Cuts the first two bytes of a data file into a piece at exactly `path`.
+void cut_piece_at(const std::string& path) {
+    ScratchDirectory data_folder;
+    test_files::write_file(data_folder.path("data.bin"), "ok");
+    cut_piece(open_data_file(data_folder.path("data.bin")), PieceRange{0, 2, ""},
+              {.prefix = path, .extension = ""});
 }
 
 TEST(WindowsFiles, CyrillicAndLongPathsOpenThroughTheWideCalls) {
@@ -52,7 +53,7 @@ TEST(WindowsFiles, CyrillicAndLongPathsOpenThroughTheWideCalls) {
     ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
     const std::string path = to_utf8(folder + L"\\данные.bin");
     ASSERT_GT(path.size(), 260u);
-    write_all(FileDescriptor::create_for_writing(path), "RIFF\r\nWAVE");
+    write_all(created_file(path), "RIFF\r\nWAVE");
     const FileDescriptor data =
         FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
     EXPECT_EQ(read_all(data), "RIFF\r\nWAVE");
@@ -65,7 +66,7 @@ TEST(WindowsFiles, BytesGoInAndOutAsTheyAre) {
         "a\r\nb\nc\x1a"
         "d\r\x00\xff",
         11);
-    write_all(FileDescriptor::create_for_writing(path), bytes);
+    write_all(created_file(path), bytes);
     EXPECT_EQ(test_files::read_file(path), bytes);
     EXPECT_EQ(read_all(FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files)),
               bytes);
@@ -76,7 +77,7 @@ TEST(WindowsFiles, OffsetsPastFourGibibytes) {
     const std::string path = scratch.path("big.bin");
     constexpr std::uint64_t kFar = (std::uint64_t{5} << 30) + 7;
     {
-        const FileDescriptor file = FileDescriptor::create_for_writing(path);
+        const FileDescriptor file = created_file(path);
         HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
         DWORD returned = 0;
         ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
@@ -138,7 +139,7 @@ TEST(WindowsFiles, DeviceNamesAndFoldersAtAPiecePathAreRefused) {
     for (const char* name : {"CON", "nul", "NUL.txt", "com1.wav", "LPT1", "Aux .bin", "conout$"}) {
         SCOPED_TRACE(name);
         const std::string path = scratch.path(name);
-        EXPECT_EQ(error_message_of([&] { FileDescriptor::create_for_writing(path); }),
+        EXPECT_EQ(error_message_of([&] { cut_piece_at(path); }),
                   "Cannot create '" + path + "': it is a character device, not a regular file");
         EXPECT_EQ(error_message_of([&] {
                       FileDescriptor::open_for_reading(
@@ -150,11 +151,11 @@ TEST(WindowsFiles, DeviceNamesAndFoldersAtAPiecePathAreRefused) {
     EXPECT_TRUE(scratch.names().empty());
     const std::string folder = scratch.path("folder");
     std::filesystem::create_directory(folder);
-    EXPECT_EQ(error_message_of([&] { FileDescriptor::create_for_writing(folder); }),
+    EXPECT_EQ(error_message_of([&] { cut_piece_at(folder); }),
               "Cannot create '" + folder + "': it is a directory, not a regular file");
     // Names that only look like devices are files.
     for (const char* name : {"CONSOLE", "com10.wav", "nul_", "LPT"}) {
-        write_all(FileDescriptor::create_for_writing(scratch.path(name)), "ok");
+        cut_piece_at(scratch.path(name));
     }
     EXPECT_EQ(scratch.names().size(), 5u);
 }
@@ -187,7 +188,7 @@ TEST(WindowsFiles, AReparsePointAtAPiecePathIsRefused) {
         ::GetFileAttributesW(to_utf16(link).c_str()) == INVALID_FILE_ATTRIBUTES) {
         GTEST_SKIP() << "this system makes no symbolic links here (wine makes none)";
     }
-    EXPECT_EQ(error_message_of([&] { FileDescriptor::create_for_writing(link); }),
+    EXPECT_EQ(error_message_of([&] { cut_piece_at(link); }),
               "Cannot create '" + link + "': it is a symbolic link, not a regular file");
     EXPECT_EQ(test_files::read_file(target), "kept");
 }
