@@ -371,15 +371,69 @@ TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
     EXPECT_NE(missing.err.find("missing.bin"), std::string::npos);
 }
 
+// A piece path that names the data file or the list carve writes is refused
+// however it names it: the file itself through a hard link, the list under
+// another spelling or through the link it was saved through. A symbolic link
+// at the piece path is refused as such, before either.
 TEST_F(CarveTest, NeverCutsIntoTheDataFileOrTheList) {
     Container image;
     image.add(fixture("sine8.wav"));
     write_file(dir / "image.bin", image.bytes);
-    const std::string at = std::to_string(image.files[0].first);
-    fs::create_symlink(dir / "image.bin", dir / (at + ".wav"));
-    const Outcome carved = run({"carve", path("image.bin"), "--prefix", path("")});
-    EXPECT_EQ(carved.exit_status, 1);
-    EXPECT_EQ(read_file(dir / "image.bin"), image.bytes);
+    const std::string piece = path(std::to_string(image.files[0].first) + ".wav");
+    const struct {
+        const char* name;
+        void (*set_up)(const fs::path& dir, const fs::path& piece);
+        std::string list;  // --list, or none
+        std::string message;
+    } cases[] = {
+        {"a symbolic link to the data file",
+         [](const fs::path& d, const fs::path& p) { fs::create_symlink(d / "image.bin", p); }, "",
+         "Cannot create '" + piece + "': it is a symbolic link, not a regular file"},
+        {"a hard link to the data file",
+         [](const fs::path& d, const fs::path& p) { fs::create_hard_link(d / "image.bin", p); }, "",
+         "Cannot cut into '" + piece + "': it is the data file '" + path("image.bin") + "' itself"},
+        {"the list, spelled otherwise", [](const fs::path&, const fs::path&) {},
+         path("./" + fs::path(piece).filename().string()),
+         "Cannot cut into '" + piece + "': it is the list file '" +
+             path("./" + fs::path(piece).filename().string()) + "' itself"},
+        {"the list, saved through a link",
+         [](const fs::path& d, const fs::path& p) { fs::create_symlink(p, d / "list.rtf"); },
+         path("list.rtf"),
+         "Cannot cut into '" + piece + "': it is the list file '" + path("list.rtf") + "' itself"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set_up(dir, piece);
+        std::vector<std::string> arguments = {"carve", path("image.bin"), "--prefix", path("")};
+        if (!c.list.empty()) {
+            arguments.insert(arguments.end(), {"--list", c.list});
+        }
+        const Outcome carved = run(arguments);
+        EXPECT_EQ(carved.exit_status, 1);
+        EXPECT_EQ(carved.err, "nareznik-cli: " + c.message + "\n");
+        EXPECT_EQ(read_file(dir / "image.bin"), image.bytes);
+        if (!c.list.empty()) {
+            EXPECT_EQ(read_file(c.list).substr(0, 5), "{\\rtf");
+        }
+        fs::remove(piece);
+        fs::remove(dir / "list.rtf");
+    }
+}
+
+// A hard link to the list there was: carve saves its list as a new file, so
+// the link holds the old one, no longer the list, and the piece replaces it.
+TEST_F(CarveTest, AHardLinkToAnOldListIsNoLongerTheList) {
+    Container image;
+    image.add(fixture("sine8.wav"));
+    write_file(dir / "image.bin", image.bytes);
+    const std::string piece = path(std::to_string(image.files[0].first) + ".wav");
+    write_file(dir / "list.rtf", "an older list");
+    fs::create_hard_link(dir / "list.rtf", piece);
+    const Outcome carved =
+        run({"carve", path("image.bin"), "--prefix", path(""), "--list", path("list.rtf")});
+    EXPECT_EQ(carved.exit_status, 0) << carved.err;
+    EXPECT_EQ(read_file(piece), image.files[0].second);
+    EXPECT_EQ(read_file(dir / "list.rtf").substr(0, 5), "{\\rtf");
 }
 
 }  // namespace

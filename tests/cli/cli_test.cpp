@@ -102,7 +102,7 @@ TEST_F(CliTest, FindWithHeadingAndCorrectionAndAnEmptyFile) {
         run({"find", path("data.bin"), "--heading", "fmt and more", "--correction", "$10"}).out,
         "38\n74\n111\n121\n");
     EXPECT_EQ(run({"find", path("empty.bin")}).out,
-              "");  // like the window: no line for a file it cannot map
+              "");  // like the window: an empty file gives no line, not even its size
 }
 
 TEST_F(CliTest, FindListThenListReadsTheSameLinesBack) {
@@ -671,13 +671,19 @@ TEST_F(CliTest, RecordsEscapeEveryPathByte) {
 }
 
 TEST_F(CliTest, AllNeverCutsOverItsListAndWarnsOfShortPieces) {
-    write_file(dir / "0.wav", "0\n20\n34\n");
-    const Outcome refused =
-        run({"all", path("data.bin"), "--list", path("0.wav"), "--prefix", (dir / "").string()});
-    EXPECT_EQ(refused.exit_status, 1);
-    EXPECT_EQ(refused.err, "nareznik-cli: Cannot cut into '" + path("0.wav") +
-                               "': it is the list file '" + path("0.wav") + "' itself\n");
-    EXPECT_EQ(read_file(dir / "0.wav"), "0\n20\n34\n");
+    write_file(dir / "list.txt", "0\n20\n34\n");
+    fs::create_hard_link(dir / "list.txt", dir / "0.wav");
+    // The list at the first piece's path, as that path and under another name.
+    for (const char* list : {"0.wav", "list.txt"}) {
+        SCOPED_TRACE(list);
+        const Outcome refused =
+            run({"all", path("data.bin"), "--list", path(list), "--prefix", (dir / "").string()});
+        EXPECT_EQ(refused.exit_status, 1);
+        EXPECT_EQ(refused.err, "nareznik-cli: Cannot cut into '" + path("0.wav") +
+                                   "': it is the list file '" + path(list) + "' itself\n");
+        EXPECT_EQ(read_file(dir / "0.wav"), "0\n20\n34\n");
+    }
+    fs::remove(dir / "0.wav");
 
     // The data file holds 121 bytes: the second piece comes out short.
     write_file(dir / "list.txt", "0\n100\n500\n");

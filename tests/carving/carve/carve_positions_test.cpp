@@ -34,7 +34,8 @@ TEST(FindKindPositions, MergesTheKindsByPositionOnePassOverTheFile) {
 }
 
 TEST(FindKindPositions, FindsAHeadingAcrossTheScansSlices) {
-    // The scan goes in slices of 64 MiB; this heading straddles the first end.
+    // The file is read in blocks of kSearchReadBytes (1 MiB, 4 MiB on
+    // Windows); this heading straddles the end of one, at 64 MiB.
     std::string bytes((std::size_t{64} << 20) + 16, '.');
     bytes.replace((std::size_t{64} << 20) - 2, 4, "WBND");
     bytes.replace(1, 4, "WBND");
