@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_data_file.h"
+#include "byte_fields.h"
 #include "carving/carve/carve_ends.h"
 #include "carving/carve/carve_kind.h"
 #include "carving/carve/carve_positions.h"
@@ -102,23 +103,9 @@ void BM_carve_eight_own_kinds(benchmark::State& state) {
     carve_against_find(state, kinds);
 }
 
-// The number in `width` bytes, least significant first unless `big_endian`.
-std::string number_bytes(std::uint64_t value, int width, bool big_endian) {
-    std::string bytes(static_cast<std::size_t>(width), '\0');
-    for (int i = 0; i < width; ++i) {
-        bytes[static_cast<std::size_t>(big_endian ? width - 1 - i : i)] =
-            static_cast<char>(value >> (8 * i));
-    }
-    return bytes;
-}
-
-std::string little(std::uint64_t value, int width) {
-    return number_bytes(value, width, false);
-}
-
-std::span<const std::byte> bytes_of(const std::string& text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
+using test_files::big;
+using test_files::bytes_of;
+using test_files::little;
 
 // One stream of pages of 16 segments of 255 bytes, the last page ending it.
 std::string ogg_stream(std::uint64_t size) {
@@ -143,8 +130,8 @@ std::string ogg_stream(std::uint64_t size) {
 std::string png_file(std::uint64_t size) {
     std::string png = "\x89PNG\r\n\x1a\n";
     const auto chunk = [&](const std::string& type, const std::string& body) {
-        png += number_bytes(body.size(), 4, true) + type + body +
-               number_bytes(carving::png_crc32(bytes_of(type + body)), 4, true);
+        png +=
+            big(body.size(), 4) + type + body + big(carving::png_crc32(bytes_of(type + body)), 4);
     };
     chunk("IHDR", std::string(13, '\1'));
     const std::string body(64 * 1024, 'x');

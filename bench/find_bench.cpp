@@ -27,6 +27,7 @@
 
 #include "Unit1.h"
 #include "bench_data_file.h"
+#include "byte_fields.h"
 #include "carving/files/file_descriptor.h"
 #include "carving/search/signature_scan.h"
 #include "carving/search/signature_search.h"
@@ -39,11 +40,7 @@ namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
-carving::Signature signature_of(const char* text) {
-    carving::Signature signature;
-    std::memcpy(signature.data(), text, signature.size());
-    return signature;
-}
+using test_files::signature_of;
 
 enum class Data { sparse, adversarial, dense };
 

@@ -433,9 +433,8 @@ TEST_F(CliTest, FindNeverWritesItsListOverTheDataFile) {
     EXPECT_EQ(read_file(dir / "data.bin"), three_riffs());
 }
 
-using test_files::be32;
-using test_files::le32;
-using test_files::le64;
+using test_files::big;
+using test_files::little;
 
 // A RIFF-like header of the given id and size field, then `body` bytes
 // (counted from offset 8) of filler.
@@ -456,13 +455,13 @@ struct RiffCase {
 
 std::vector<RiffCase> riff_cases() {
     const std::string junk = "jjjjjjjjjj";
-    const std::string odd = riff("RIFF", le32(13), 13);  // 21 bytes
+    const std::string odd = riff("RIFF", little(13, 4), 13);  // 21 bytes
     // A chunk list whose last chunk is of odd size, its pad not counted: 21 bytes.
-    const std::string odd_list = "RIFF" + le32(13) + "WAVEdata" + le32(1) + "x";
-    const std::string rifx = riff("RIFX", be32(12), 12);  // 20 bytes
-    const std::string rf64 = "RF64" + le32(0xFFFFFFFF) + "WAVE" + "ds64" + le32(28) + le64(40) +
-                             std::string(28, 'd');  // 8 + 40 = 48 bytes
-    const std::string stray = riff("RIFF", le32(40), 12) + "WAVE" + std::string(24, 'w');
+    const std::string odd_list = "RIFF" + little(13, 4) + "WAVEdata" + little(1, 4) + "x";
+    const std::string rifx = riff("RIFX", big(12, 4), 12);  // 20 bytes
+    const std::string rf64 = "RF64" + little(0xFFFFFFFF, 4) + "WAVE" + "ds64" + little(28, 4) +
+                             little(40, 8) + std::string(28, 'd');  // 8 + 40 = 48 bytes
+    const std::string stray = riff("RIFF", little(40, 4), 12) + "WAVE" + std::string(24, 'w');
     std::vector<RiffCase> cases = {
         {"an odd last chunk takes its pad byte", odd_list + '\0' + junk, {0, 32}, {{0, 22}}, {}},
         {"a byte after an odd last chunk that is not 0 is no pad byte",
@@ -479,7 +478,7 @@ std::vector<RiffCase> riff_cases() {
         {"RIFX has a big-endian size", rifx + junk, {0, 30}, {{0, 20}}, {}},
         {"RF64 keeps its size in ds64", rf64 + junk, {0, 58}, {{0, 48}}, {}},
         {"a last file cut short runs to the end",
-         junk + riff("RIFF", le32(100), 30),
+         junk + riff("RIFF", little(100, 4), 30),
          {10, 48},
          {{10, 38}},
          {"is truncated: its header gives 108 bytes, the data file holds 38 from its start"}},
@@ -490,7 +489,7 @@ std::vector<RiffCase> riff_cases() {
          {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
           "the next position"}},
         {"a size below 4 ends at the next position",
-         riff("RIFF", le32(2), 4) + junk,
+         riff("RIFF", little(2, 4), 4) + junk,
          {0, 5, 22},
          {{0, 5}, {5, 17}},
          {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
@@ -498,7 +497,7 @@ std::vector<RiffCase> riff_cases() {
           "starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
           "the next position"}},
         {"an RF64 without ds64 ends at the next position",
-         riff("BW64", le32(0xFFFFFFFF), 30) + junk,
+         riff("BW64", little(0xFFFFFFFF, 4), 30) + junk,
          {0, 48},
          {{0, 48}},
          {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
@@ -544,18 +543,15 @@ TEST_F(CliTest, AllEndsEachPieceWhereItsRiffHeaderSays) {
 // A canonical PCM WAVE file: RIFF, a fmt chunk and a data chunk of 8-bit
 // samples, padded to an even length when the count is odd.
 std::string wave_file(std::uint16_t channels, std::uint32_t rate, const std::string& samples) {
-    const auto le16 = [](std::uint16_t value) {
-        return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    };
-    std::string fmt =
-        le16(1) + le16(channels) + le32(rate) + le32(rate * channels) + le16(channels) + le16(8);
+    std::string fmt = little(1, 2) + little(channels, 2) + little(rate, 4) +
+                      little(rate * channels, 4) + little(channels, 2) + little(8, 2);
     std::string data = samples;
     if (data.size() % 2 == 1) {
         data += '\0';
     }
-    const std::string body = "WAVE" + std::string("fmt ") + le32(16) + fmt + "data" +
-                             le32(static_cast<std::uint32_t>(samples.size())) + data;
-    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+    const std::string body = "WAVE" + std::string("fmt ") + little(16, 4) + fmt + "data" +
+                             little(static_cast<std::uint32_t>(samples.size()), 4) + data;
+    return "RIFF" + little(static_cast<std::uint32_t>(body.size()), 4) + body;
 }
 
 TEST_F(CliTest, AllGivesBackTheRiffFilesOfAContainerByteForByte) {

@@ -1,29 +1,44 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
+// Bytes as tests and benches build them: numbers as file headers hold them,
+// text seen as bytes, four characters as a signature.
 namespace test_files {
 
-// Size fields as file headers hold them, for building headers in tests.
-inline std::string le32(std::uint32_t value) {
+// `value` in its `width` lowest bytes, least significant first.
+inline std::string little(std::uint64_t value, int width) {
     std::string bytes;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < width; ++i) {
         bytes += static_cast<char>(value >> (8 * i) & 0xFF);
     }
     return bytes;
 }
 
-inline std::string be32(std::uint32_t value) {
-    std::string bytes;
-    for (int i = 3; i >= 0; --i) {
-        bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    }
-    return bytes;
+// The same, most significant first.
+inline std::string big(std::uint64_t value, int width) {
+    const std::string bytes = little(value, width);
+    return {bytes.rbegin(), bytes.rend()};
 }
 
-inline std::string le64(std::uint64_t value) {
-    return le32(static_cast<std::uint32_t>(value)) + le32(static_cast<std::uint32_t>(value >> 32));
+// The bytes of `text`, which must outlive what is made of them.
+inline std::span<const std::byte> bytes_of(std::string_view text) {
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// The first four bytes of `text` as a signature (carving::Signature) is:
+// the bytes a Find looks for.
+inline std::array<std::byte, 4> signature_of(std::string_view text) {
+    std::array<std::byte, 4> signature{};
+    for (std::size_t i = 0; i < signature.size() && i < text.size(); ++i) {
+        signature[i] = static_cast<std::byte>(text[i]);
+    }
+    return signature;
 }
 
 }  // namespace test_files

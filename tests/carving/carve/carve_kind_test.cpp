@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
+#include "byte_fields.h"
 #include "carving/files/error.h"
 
 namespace carving {
 namespace {
 
-Signature signature_of(std::string_view text) {
-    Signature s{};
-    std::copy_n(std::as_bytes(std::span(text)).begin(), s.size(), s.begin());
-    return s;
-}
+using test_files::signature_of;
 
 TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
     const CarveKind aiff = parse_kind("aiff");

@@ -13,12 +13,13 @@
 namespace carving {
 namespace {
 
-using test_files::le32;
+using test_files::little;
 
 // 10 bytes of junk, a RIFF file of 24 bytes at 10, junk up to 60, and a
 // RIFF whose header gives 100 bytes at 60 of which the file holds 30.
-const std::string kData = std::string(10, 'j') + "RIFF" + le32(16) + "WAVE" + std::string(12, 'd') +
-                          std::string(26, 'j') + "RIFF" + le32(92) + "WAVE" + std::string(18, 'd');
+const std::string kData = std::string(10, 'j') + "RIFF" + little(16, 4) + "WAVE" +
+                          std::string(12, 'd') + std::string(26, 'j') + "RIFF" + little(92, 4) +
+                          "WAVE" + std::string(18, 'd');
 
 struct EndCase {
     const char* name;

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "byte_fields.h"
+
 namespace carving {
 namespace {
 
-std::span<const std::byte> bytes_of(const std::string& text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
+using test_files::bytes_of;
 
 // "head" at 4, a piece starting at 2 (correction -2): the bytes of the piece's
 // header from 2 on are "..head", then 0x10 0x00 (16 little-endian, 4096 big).

@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "byte_fields.h"
+
 namespace carving {
 namespace {
+
+using test_files::bytes_of;
+using test_files::signature_of;
 
 using Scan = std::size_t (*)(std::span<const std::byte>, std::span<const Signature>, std::size_t&,
                              std::span<HeadingHit>) noexcept;
@@ -16,16 +21,14 @@ using Scan = std::size_t (*)(std::span<const std::byte>, std::span<const Signatu
 std::vector<Signature> headings_of(std::initializer_list<const char*> texts) {
     std::vector<Signature> headings;
     for (const char* text : texts) {
-        Signature s;
-        std::memcpy(s.data(), text, 4);
-        headings.push_back(s);
+        headings.push_back(signature_of(text));
     }
     return headings;
 }
 
 std::vector<HeadingHit> scan_all(Scan scan, const std::string& data,
                                  const std::vector<Signature>& headings, std::size_t batch) {
-    const auto bytes = std::as_bytes(std::span(data.data(), data.size()));
+    const auto bytes = bytes_of(data);
     std::vector<HeadingHit> hits;
     std::vector<HeadingHit> buffer(batch);
     std::size_t position = 0;
@@ -38,7 +41,7 @@ std::vector<HeadingHit> scan_all(Scan scan, const std::string& data,
 
 std::vector<HeadingHit> scanner_hits(const std::string& data,
                                      const std::vector<Signature>& headings, std::size_t batch) {
-    HeadingSetScanner scanner(std::as_bytes(std::span(data.data(), data.size())), headings);
+    HeadingSetScanner scanner(bytes_of(data), headings);
     std::vector<HeadingHit> hits;
     std::vector<HeadingHit> buffer(batch);
     while (const std::size_t n = scanner.next(buffer)) {

@@ -8,20 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "byte_fields.h"
 #include "carving/search/signature_scan_kernels.h"
 
 namespace carving {
 namespace {
 
-Signature signature_of(const char* text) {
-    Signature s;
-    std::memcpy(s.data(), text, 4);
-    return s;
-}
-
-std::span<const std::byte> bytes_of(const std::string& text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
+using test_files::bytes_of;
+using test_files::signature_of;
 
 std::vector<std::uint64_t> scan_all(const std::string& data, const char* signature,
                                     std::size_t batch = 7) {

@@ -2,12 +2,12 @@
 // as in the same bytes written out, and the holes are never read.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "byte_fields.h"
 #include "carving/search/signature_search.h"
 #include "faulty_system_calls.h"
 #include "scratch_directory.h"
@@ -17,16 +17,12 @@
 namespace carving {
 namespace {
 
+using test_files::bytes_of;
 using test_files::DataAt;
+using test_files::signature_of;
 
 constexpr std::uint64_t kPage = 4096;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-Signature signature_of(std::string_view text) {
-    Signature signature;
-    std::memcpy(signature.data(), text.data(), signature.size());
-    return signature;
-}
 
 // Every offset it is given, and whether the search ran to its end.
 class Offsets final : public SearchObserver {
@@ -50,7 +46,7 @@ class Offsets final : public SearchObserver {
 
 // What the offset-by-offset comparison finds in the same bytes written out.
 std::vector<std::uint64_t> offsets_in(const std::string& image, const Signature& signature) {
-    const auto bytes = std::as_bytes(std::span(image));
+    const auto bytes = bytes_of(image);
     std::vector<std::uint64_t> found;
     std::vector<std::uint64_t> hits(4096);
     std::size_t position = 0;

@@ -3,15 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "byte_fields.h"
 #include "carving/carve/formats/crc32.h"
 #include "carving/carve/sha256.h"
 
 namespace carving {
 namespace {
 
-std::span<const std::byte> bytes_of(std::string_view text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
+using test_files::bytes_of;
 
 TEST(Crc32, MatchesTheCheckValuesOfBothVariants) {
     EXPECT_EQ(png_crc32(bytes_of("123456789")), 0xCBF43926u);

@@ -4,27 +4,15 @@
 
 #include <string>
 
+#include "byte_fields.h"
 #include "carving/carve/formats/crc32.h"
 
 namespace carving {
 namespace {
 
-std::span<const std::byte> bytes_of(const std::string& text) {
-    return std::as_bytes(std::span(text.data(), text.size()));
-}
-
-std::string little(std::uint64_t value, int width) {
-    std::string bytes;
-    for (int i = 0; i < width; ++i) {
-        bytes.push_back(static_cast<char>(value >> (8 * i)));
-    }
-    return bytes;
-}
-
-std::string big(std::uint64_t value, int width) {
-    std::string bytes = little(value, width);
-    return {bytes.rbegin(), bytes.rend()};
-}
+using test_files::big;
+using test_files::bytes_of;
+using test_files::little;
 
 WalkedEnd walk(WalkedEnd (*walker)(ByteSource&, std::uint64_t), const std::string& data,
                std::uint64_t start = 0) {
