@@ -77,18 +77,30 @@ void BM_PlainCreateWriteClose(benchmark::State& state) {
     });
 }
 
-void BM_All(benchmark::State& state) {
+// All as the window cuts, each piece made by its path, or as the command
+// line does, from the folder its target opens (and would make) at the first.
+void time_all(benchmark::State& state, bool makes_folders) {
     carving::PositionList list;
     for (std::int64_t k = 0; k <= kPieces; ++k) {
         list.append_number(k * kPiece);
     }
     const carving::PieceTarget target{.prefix = (pieces_folder() / "").string(),
-                                      .extension = ".wav"};
+                                      .extension = ".wav",
+                                      .makes_folders = makes_folders};
     time_each(state, [&] { core_all(list, data_file().path(), target); });
+}
+
+void BM_All(benchmark::State& state) {
+    time_all(state, false);
+}
+
+void BM_AllIntoItsFolder(benchmark::State& state) {
+    time_all(state, true);
 }
 
 BENCHMARK(BM_PlainCreateWriteClose)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_All)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllIntoItsFolder)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

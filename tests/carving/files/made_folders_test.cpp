@@ -93,7 +93,7 @@ TEST_P(SomethingInTheWay, IsRefusedAndNothingIsMade) {
     if (!c.kind) {
         test_files::write_file(scratch.path("thing"), "kept");
     } else if (!make_special_file(*c.kind, scratch.path("thing"), scratch.path("nowhere"))) {
-        GTEST_SKIP() << "this system makes no " << c.what << " here (wine makes no links)";
+        GTEST_SKIP() << "cannot make " << c.what << " here (Windows makes no FIFO, wine no link)";
     }
     EXPECT_EQ(error_message_of([&] { open_making_folders(scratch.path(c.folder)); }),
               "Cannot create the folder '" + scratch.path("thing") + "': it is " + c.what +
