@@ -114,12 +114,14 @@ constexpr const char* kRecordsAndProgress =
     "on standard error.";
 
 // For find --kind and carve.
-constexpr const char* kKindHelp =
-    "a kind of file to look for; give it again for more kinds. Built in: wav, avi, webp (RIFF "
-    "headers), aiff (FORM), ogg, png, each ended by walking its own structure; or a kind of one's "
-    "own, as comma-separated key=value fields: heading=TEXT (four characters in Windows-1251) or "
-    "hex=HHHHHHHH (four bytes), correction=N (default 0), ext=.EXT (default .bin), name=NAME, "
-    "end=RULE (default next)";
+std::string kind_help() {
+    return "a kind of file to look for; give it again for more kinds. Built in, each ended by "
+           "walking its own structure: " +
+           carving::built_in_kinds_described() +
+           "; or a kind of one's own, as comma-separated key=value fields: heading=TEXT (four "
+           "characters in Windows-1251) or hex=HHHHHHHH (four bytes), correction=N (default 0), "
+           "ext=.EXT (default .bin), name=NAME, end=RULE (default next)";
+}
 
 constexpr const char* kKindSyntax =
     "A kind of one's own ends by its end=RULE:\n"
@@ -140,7 +142,7 @@ constexpr const char* kKindSyntax =
 // The kinds of a repeatable --kind option, each read as it is given.
 CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>& kinds) {
     return command.add_option("--kind")
-        ->description(kKindHelp)
+        ->description(kind_help())
         ->type_name("K")
         ->take_all()
         ->allow_extra_args(false)
@@ -216,7 +218,7 @@ CLI::App* add_find_command(CLI::App& app, FindOptions& find) {
                         "also write the lines to this list file (RTF), replacing it only "
                         "when the search is complete; never the data file itself");
     add_kind_option(*command, find.kinds)
-        ->description(std::string(kKindHelp) + "; replaces --heading and --correction");
+        ->description(kind_help() + "; replaces --heading and --correction");
     add_format_option(*command, find.format,
                       "lines: the list lines; tsv: kind, offset, position; jsonl: objects "
                       "{\"kind\",\"offset\",\"position\"}, kind \"found\" for an occurrence and "

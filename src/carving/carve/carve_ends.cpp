@@ -3,24 +3,6 @@
 #include <algorithm>
 
 namespace carving {
-namespace {
-
-WalkedEnd walk_format(FormatEnd format, ByteSource& source, std::uint64_t start) {
-    switch (format) {
-        case FormatEnd::riff:
-            return walk_riff(source, start);
-        case FormatEnd::form:
-            return walk_form(source, start);
-        case FormatEnd::ogg:
-            return walk_ogg(source, start);
-        case FormatEnd::png:
-            return walk_png(source, start);
-    }
-    return {};
-}
-
-}  // namespace
-
 CarveEnds::CarveEnds(const std::vector<CarveKind>& kinds, ByteSource& source,
                      std::optional<std::uint64_t> max_size)
     : kinds_(kinds), source_(source), max_size_(max_size) {
@@ -35,7 +17,7 @@ WalkedEnd CarveEnds::walk(const KindPosition& at) {
     const KindEnd& end = kinds_[at.kind].end;
     const PieceAt piece{at.position, at.heading};
     if (const auto* format = std::get_if<FormatEnd>(&end)) {
-        return walk_format(*format, source_, at.position);
+        return format->format->walk(source_, at.position);
     }
     if (const auto* field = std::get_if<SizeFieldEnd>(&end)) {
         return size_field_end(source_, piece, *field);

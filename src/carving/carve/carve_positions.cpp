@@ -34,20 +34,6 @@ HeadingTable heading_table(const std::vector<CarveKind>& kinds) {
     return table;
 }
 
-bool begins_file(FormatEnd format, ByteSource& source, std::uint64_t start) {
-    switch (format) {
-        case FormatEnd::riff:
-            return riff_begins(source, start);
-        case FormatEnd::form:
-            return form_begins(source, start);
-        case FormatEnd::ogg:
-            return ogg_stream_begins(source, start);
-        case FormatEnd::png:
-            return png_begins(source, start);
-    }
-    return false;
-}
-
 // The position of a hit of `kind`, when it is kept.
 std::optional<std::uint64_t> kept_position(const CarveKind& kind, std::uint64_t offset,
                                            const KindSearch& search, std::uint64_t end,
@@ -61,7 +47,7 @@ std::optional<std::uint64_t> kept_position(const CarveKind& kind, std::uint64_t 
         return std::nullopt;
     }
     const auto* format = std::get_if<FormatEnd>(&kind.end);
-    if (kind.built_in && format != nullptr && !begins_file(*format, source, position)) {
+    if (format != nullptr && !format->format->begins(source, position)) {
         return std::nullopt;
     }
     return position;

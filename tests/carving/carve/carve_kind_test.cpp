@@ -21,7 +21,8 @@ TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
     EXPECT_EQ(aiff.headings, (std::vector{signature_of("AIFF"), signature_of("AIFC")}));
     EXPECT_EQ(aiff.correction, -8);
     EXPECT_EQ(aiff.extension, ".aiff");
-    EXPECT_EQ(aiff.end, KindEnd(FormatEnd::form));
+    EXPECT_EQ(aiff.end, KindEnd(FormatEnd{find_format("aiff")}));
+    EXPECT_EQ(end_rule_name(aiff.end), "form");
     EXPECT_TRUE(aiff.built_in);
     EXPECT_EQ(parse_kind("png").headings, std::vector{signature_of("\x89PNG")});
     EXPECT_EQ(parse_kind("ogg").correction, 0);
@@ -30,7 +31,25 @@ TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
     EXPECT_EQ(initial.headings, std::vector{signature_of("WAVE")});
     EXPECT_EQ(initial.correction, -8);
     EXPECT_EQ(initial.extension, ".wav");
-    EXPECT_EQ(initial.end, KindEnd(FormatEnd::riff));
+    EXPECT_EQ(initial.end, KindEnd(FormatEnd{find_format("wav")}));
+    EXPECT_EQ(end_rule_name(initial.end), "riff");
+}
+
+// Every kind the registry holds is a --kind name, named and ended as its
+// format says, and the help lists it.
+TEST(ParseKind, EveryRegisteredFormatIsAKind) {
+    for (const Format* format : built_in_formats()) {
+        const std::string name(format->name);
+        const CarveKind kind = parse_kind(name);
+        EXPECT_EQ(kind.name, name);
+        EXPECT_EQ(kind.extension, "." + name);
+        EXPECT_EQ(kind.headings.size(), format->headings.size()) << name;
+        EXPECT_EQ(end_rule_name(kind.end), format->end_name);
+        EXPECT_NE(built_in_kinds_described().find(name + " (" + std::string(format->summary) + ")"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(built_in_kind_names(), "wav, avi, webp, aiff, ogg, png");
+    EXPECT_EQ(find_format("jpeg"), nullptr);
 }
 
 TEST(ParseKind, OwnKindsTakeEveryEndForm) {
