@@ -1,11 +1,6 @@
 // What each command of nareznik-cli takes and what its --help says, as CLI11
 // reads them.
-// GCC 12 inlines CLI11's string handling into this file and then warns of
-// null dereferences it cannot rule out in the standard library's own code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#include <CLI/CLI.hpp>
-#pragma GCC diagnostic pop
+#include "command_options.h"
 
 #include <functional>
 #include <string>
@@ -13,7 +8,7 @@
 
 #include "carving/carve/carve_kind.h"
 #include "carving/files/error.h"
-#include "command_options.h"
+#include "cli11.h"
 #include "option_values.h"
 
 namespace command_line {

@@ -1,10 +1,4 @@
 // nareznik-cli: the window's commands on the command line, for scripts.
-// GCC 12 inlines CLI11's string handling into this file and then warns of
-// null dereferences it cannot rule out in the standard library's own code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#include <CLI/CLI.hpp>
-#pragma GCC diagnostic pop
 #include <unistd.h>
 
 #include <exception>
@@ -15,6 +9,7 @@
 
 #include "carving/carve/carve_kind.h"
 #include "carving/files/error.h"
+#include "cli11.h"
 #include "command_options.h"
 #include "commands.h"
 #include "program_arguments.h"
