@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -18,18 +17,12 @@
 #include "carving/text/integer_text.h"
 #include "commands.h"
 #include "kind_search.h"
+#include "standard_error.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
 
 namespace command_line {
 namespace {
-
-void say(TerminalProgress& progress, const std::string& text) {
-    progress.erase();
-    const std::string line = "nareznik-cli: " + text + "\n";
-    // A notice that cannot be written is no reason to stop.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
 
 // Whether the piece file is already there, whole: a regular file (not a
 // link) of exactly the planned length.
@@ -86,9 +79,7 @@ class PieceCutter {
                                           .list_file = options_.list_file};
         CarveRecord record{
             .kind = kind.name, .path = carving::piece_path(target, range), .piece = &piece};
-        for (const std::string& warning : piece.warnings) {
-            say(progress_, "warning: '" + record.path + "' " + warning);
-        }
+        write_piece_warnings(record.path, piece.warnings, &progress_);
         if (options_.min_size && piece.length() < *options_.min_size) {
             if (options_.dry_run) {
                 records_.print(record, CarveResult::skipped);
@@ -117,12 +108,7 @@ class PieceCutter {
             return CarveResult::planned;
         }
         const carving::PieceCut cut = carving::cut_piece(data_, range, target);
-        if (cut.bytes_copied < cut.range_length) {
-            say(progress_, "warning: '" + record.path + "' holds " +
-                               std::to_string(cut.bytes_copied) + " of its " +
-                               std::to_string(cut.range_length) +
-                               " bytes: the data file ended first");
-        }
+        write_short_piece_warning(cut, &progress_);
         if (StandardOutput::get().interactive()) {
             progress_.erase();
         }
@@ -151,9 +137,10 @@ void run_carve(const CarveOptions& options) {
         write_list(options, positions, end);
     }
     if (positions.empty()) {
-        say(progress,
+        write_notice(
             "no piece found: no heading of the kinds asked for stands where a file of "
-            "its kind can begin");
+            "its kind can begin",
+            &progress);
         return;
     }
     progress.set_maximum(positions.size());

@@ -1,21 +1,20 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "carving/carve/end_rules.h"
+#include "carving/carve/piece_end.h"
 #include "carving/files/error.h"
 #include "carving/files/file_descriptor.h"
 #include "carving/lists/list_file_reader.h"
 #include "carving/lists/position_list.h"
-#include "carving/carve/end_rules.h"
 #include "carving/pieces/piece_batch.h"
 #include "carving/pieces/piece_cut.h"
-#include "carving/carve/piece_end.h"
 #include "carving/pieces/piece_range.h"
 #include "commands.h"
 #include "piece_records.h"
+#include "standard_error.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
 
@@ -24,31 +23,6 @@ namespace {
 
 carving::PieceTarget target_for(const CutOptions& options) {
     return {.prefix = options.prefix, .extension = options.extension};
-}
-
-void warn(const std::string& text) {
-    const std::string line = "nareznik-cli: warning: " + text + "\n";
-    // A warning that cannot be written is no reason to stop the command.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-void warn(TerminalProgress& progress, const std::string& text) {
-    progress.erase();
-    warn(text);
-}
-
-std::string quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
-// A piece that holds less than its range asked, or nothing, where the data
-// file ended first.
-std::optional<std::string> short_piece(const carving::PieceCut& cut) {
-    if (cut.bytes_copied == cut.range_length) {
-        return std::nullopt;
-    }
-    return quoted(cut.path) + " holds " + std::to_string(cut.bytes_copied) + " of its " +
-           std::to_string(cut.range_length) + " bytes: the data file ended first";
 }
 
 carving::PieceBatch batch_along(const carving::PositionList& list, const std::string& list_file) {
@@ -95,9 +69,7 @@ class PieceStep {
         record.path = carving::piece_path(cutter_.target(), range);
         range = carving::read_piece_range(pair.start_text, pair.end_text);
         const carving::PieceEnding ending = ends_.end_of(range, view_);
-        for (const std::string& warning : ending.warnings) {
-            warn(progress_, quoted(record.path) + " " + warning);
-        }
+        write_piece_warnings(record.path, ending.warnings, &progress_);
         range.end = ending.end;
         record.start = static_cast<std::int64_t>(range.start);
         record.end = static_cast<std::int64_t>(range.end);
@@ -107,9 +79,7 @@ class PieceStep {
         if (!options_.dry_run) {
             const carving::PieceCut cut = cutter_.cut(range);
             record.length = cut.bytes_copied;
-            if (const auto warning = short_piece(cut)) {
-                warn(progress_, *warning);
-            }
+            write_short_piece_warning(cut, &progress_);
         }
     }
 
@@ -128,9 +98,7 @@ void run_one(const CutOptions& options, const std::string& start_text,
     const carving::PieceRange range = carving::read_piece_range(start_text, end_text);
     const carving::FileDescriptor data = carving::open_data_file(options.data_file);
     const carving::PieceCut cut = carving::cut_piece(data, range, target_for(options));
-    if (const auto warning = short_piece(cut)) {
-        warn(*warning);
-    }
+    write_short_piece_warning(cut);
     print_line(cut.path + " ok!");
 }
 

@@ -1,6 +1,4 @@
 // nareznik-cli: the window's commands on the command line, for scripts.
-#include <unistd.h>
-
 #include <exception>
 #include <functional>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "command_options.h"
 #include "commands.h"
 #include "program_arguments.h"
+#include "standard_error.h"
 #include "standard_output.h"
 
 namespace {
@@ -20,11 +19,6 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kFailedCommand = 1;
 constexpr int kBadUsage = 2;
-
-void write_to_standard_error(const std::string& text) {
-    // Nothing is left to do when even this fails.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
-}
 
 // A command as CLI11 reads it, and what runs it once the command line is read.
 struct Command {
@@ -94,7 +88,7 @@ int run_chosen(const std::vector<Command>& commands) {
         } catch (const carving::Error&) {
             // The failure being reported may be this very one.
         }
-        write_to_standard_error(std::string("nareznik-cli: ") + failure.what() + "\n");
+        command_line::write_notice(failure.what());
         return kFailedCommand;
     }
 }
