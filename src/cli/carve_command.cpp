@@ -16,7 +16,7 @@
 #include "carving/pieces/piece_cut.h"
 #include "carving/text/integer_text.h"
 #include "commands.h"
-#include "kind_search.h"
+#include "find_kinds_showing_progress.h"
 #include "standard_error.h"
 #include "standard_output.h"
 #include "terminal_progress.h"

@@ -343,6 +343,33 @@ TEST_F(CarveTest, FindKindPrintsEachRecordsKind) {
     EXPECT_EQ(run({"find", path("image.bin"), "--kind", "aiff"}).out, aiff + "\n" + size + "\n");
 }
 
+// A kind's name is the user's text: each format escapes it as it escapes a
+// path, in every record of that kind.
+TEST_F(CarveTest, FindKindEscapesItsNameInEachFormat) {
+    write_file(dir / "image.bin", "xxxxRIFFyyRIFF");
+    const std::string kind = "heading=RIFF,name=a\"b\tc\\\xff";
+    const struct {
+        const char* format;
+        std::string out;
+    } cases[] = {
+        {"lines", "4\n10\n14\n"},
+        {"tsv",
+         "kind\toffset\tposition\na\"b\\tc\\\\\xff\t4\t4\na\"b\\tc\\\\\xff\t10\t10\n"
+         "size\t14\t14\n"},
+        {"jsonl",
+         "{\"kind\":\"a\\\"b\\tc\\\\\\udcff\",\"offset\":4,\"position\":4}\n"
+         "{\"kind\":\"a\\\"b\\tc\\\\\\udcff\",\"offset\":10,\"position\":10}\n"
+         "{\"kind\":\"size\",\"offset\":14,\"position\":14}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Outcome found =
+            run({"find", path("image.bin"), "--kind", kind, "--format", c.format});
+        EXPECT_EQ(found.exit_status, 0) << found.err;
+        EXPECT_EQ(found.out, c.out);
+    }
+}
+
 TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
     Container image;
     image.add(fixture("sine8.wav"));

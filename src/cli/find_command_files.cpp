@@ -1,10 +1,10 @@
-#include "find_files.h"
+#include "find_command_files.h"
 
 #include "standard_output.h"
 
 namespace command_line {
 
-FindFiles::FindFiles(const FindOptions& options)
+FindCommandFiles::FindCommandFiles(const FindOptions& options)
     : data(carving::FileDescriptor::open_for_reading(
           options.data_file, carving::AcceptedFiles::regular_files_and_block_devices)) {
     if (!options.list_file.empty()) {
@@ -12,7 +12,7 @@ FindFiles::FindFiles(const FindOptions& options)
     }
 }
 
-void FindFiles::commit_list() {
+void FindCommandFiles::commit_list() {
     if (list) {
         StandardOutput::get().flush();
         list->commit();

@@ -1,4 +1,4 @@
-#include "kind_search.h"
+#include "find_kinds_showing_progress.h"
 
 namespace command_line {
 
