@@ -57,64 +57,83 @@ void write_list(const CarveOptions& options, const std::vector<carving::KindPosi
     list.commit();
 }
 
-// Cuts, keeps or only reports one piece.
-class PieceCutter {
+// Where one piece goes and how it is reported.
+struct PlannedPiece {
+    carving::PieceRange range;
+    carving::PieceTarget target;
+    CarveRecord record;
+};
+
+PlannedPiece plan_piece(const CarveOptions& options, const carving::CarvedPiece& piece) {
+    const carving::CarveKind& kind = options.kinds[piece.kind];
+    PlannedPiece planned{
+        .range = {.start = piece.start,
+                  .end = piece.end,
+                  .name = carving::render_decimal(static_cast<std::int64_t>(piece.start))},
+        .target = {.prefix = options.prefix,
+                   .extension = kind.extension,
+                   .list_file = options.list_file},
+        .record = {.kind = kind.name, .path = {}, .piece = &piece}};
+    planned.record.path = carving::piece_path(planned.target, planned.range);
+    return planned;
+}
+
+// Whether --min-size leaves the piece out.
+bool shorter_than_asked(const CarveOptions& options, const carving::CarvedPiece& piece) {
+    return options.min_size && piece.length() < *options.min_size;
+}
+
+// Cuts the piece file, or keeps the one there, or with --dry-run only plans it.
+CarveResult cut_planned(const CarveOptions& options, const carving::FileDescriptor& data,
+                        const PlannedPiece& planned, TerminalProgress& progress) {
+    if (options.skip_existing && already_cut(planned.record.path, planned.record.piece->length())) {
+        return CarveResult::kept;
+    }
+    if (options.dry_run) {
+        return CarveResult::planned;
+    }
+    const carving::PieceCut cut = carving::cut_piece(data, planned.range, planned.target);
+    write_short_piece_warning(cut, &progress);
+    if (StandardOutput::get().interactive()) {
+        progress.erase();
+    }
+    return CarveResult::cut;
+}
+
+// One piece of carve: its warnings, then the --min-size rule, the hash, the
+// cut and the record.
+class CarveStep {
   public:
-    PieceCutter(const CarveOptions& options, const carving::FileDescriptor& data,
-                carving::ByteSource& hashed, TerminalProgress& progress)
+    CarveStep(const CarveOptions& options, const carving::FileDescriptor& data,
+              carving::ByteSource& hashed, TerminalProgress& progress)
         : options_(options),
           data_(data),
           hashed_(hashed),
           progress_(progress),
           records_(options.format, options.hash) {}
 
-    void handle(const carving::CarvedPiece& piece) {
-        const carving::CarveKind& kind = options_.kinds[piece.kind];
-        const carving::PieceRange range{
-            .start = piece.start,
-            .end = piece.end,
-            .name = carving::render_decimal(static_cast<std::int64_t>(piece.start))};
-        const carving::PieceTarget target{.prefix = options_.prefix,
-                                          .extension = kind.extension,
-                                          .list_file = options_.list_file};
-        CarveRecord record{
-            .kind = kind.name, .path = carving::piece_path(target, range), .piece = &piece};
-        write_piece_warnings(record.path, piece.warnings, &progress_);
-        if (options_.min_size && piece.length() < *options_.min_size) {
+    void run(const carving::CarvedPiece& piece) {
+        PlannedPiece planned = plan_piece(options_, piece);
+        write_piece_warnings(planned.record.path, piece.warnings, &progress_);
+        if (shorter_than_asked(options_, piece)) {
             if (options_.dry_run) {
-                records_.print(record, CarveResult::skipped);
+                records_.print(planned.record, CarveResult::skipped);
             }
             return;
         }
         if (options_.hash) {
-            record.sha256 = sha256_of(hashed_, piece);
+            planned.record.sha256 = sha256_of(hashed_, piece);
         }
         try {
-            records_.print(record, cut(range, target, record));
+            records_.print(planned.record, cut_planned(options_, data_, planned, progress_));
         } catch (const carving::Error& failure) {
             progress_.erase();
-            records_.print_failed(record, failure.what());
+            records_.print_failed(planned.record, failure.what());
             throw;
         }
     }
 
   private:
-    CarveResult cut(const carving::PieceRange& range, const carving::PieceTarget& target,
-                    const CarveRecord& record) {
-        if (options_.skip_existing && already_cut(record.path, record.piece->length())) {
-            return CarveResult::kept;
-        }
-        if (options_.dry_run) {
-            return CarveResult::planned;
-        }
-        const carving::PieceCut cut = carving::cut_piece(data_, range, target);
-        write_short_piece_warning(cut, &progress_);
-        if (StandardOutput::get().interactive()) {
-            progress_.erase();
-        }
-        return CarveResult::cut;
-    }
-
     const CarveOptions& options_;
     // Every piece is cut from the one data file the command opened.
     const carving::FileDescriptor& data_;
@@ -146,7 +165,7 @@ void run_carve(const CarveOptions& options) {
     progress.set_maximum(positions.size());
     carving::CarveEnds ends(options.kinds, source, options.max_size);
     carving::FileSource hashed(data);
-    PieceCutter cutter(options, data, hashed, progress);
+    CarveStep step(options, data, hashed, progress);
     std::uint64_t bytes_done = 0;
     for (std::size_t i = 0, next = 0; i < positions.size(); ++i) {
         next = std::max(next, i);
@@ -156,7 +175,7 @@ void run_carve(const CarveOptions& options) {
         const std::uint64_t next_position =
             next < positions.size() ? positions[next].position : end;
         const carving::CarvedPiece piece = ends.end_of(positions[i], next_position);
-        cutter.handle(piece);
+        step.run(piece);
         bytes_done += piece.length();
         progress.set_position(i + 1, bytes_done);
     }
