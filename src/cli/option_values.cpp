@@ -75,12 +75,12 @@ RecordFormat read_format(const std::string& text) {
     throw carving::Error("'" + text + "' is none of lines, tsv, jsonl");
 }
 
-PieceEnd read_piece_end(const std::string& text) {
+carving::CarveKind read_piece_end(const std::string& text) {
     if (text == "next") {
-        return PieceEnd::next;
+        return carving::next_position_kind();
     }
     if (text == "riff") {
-        return PieceEnd::riff;
+        return carving::parse_kind("wav");
     }
     throw carving::Error("'" + text + "' is none of next, riff");
 }

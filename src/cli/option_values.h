@@ -25,6 +25,7 @@ std::uint64_t read_byte_count(const std::string& text);
 // A read_byte_count of at least 1: --align.
 std::uint64_t read_alignment(const std::string& text);
 RecordFormat read_format(const std::string& text);
-PieceEnd read_piece_end(const std::string& text);
+// --end: next, or riff for the wav kind's end.
+carving::CarveKind read_piece_end(const std::string& text);
 
 }  // namespace command_line

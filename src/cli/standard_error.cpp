@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "carving/pieces/piece_cut.h"
 #include "terminal_progress.h"
 
 namespace command_line {
@@ -34,14 +33,6 @@ void write_piece_warnings(std::string_view path, const std::vector<std::string>&
                           TerminalProgress* progress) {
     for (const std::string& warning : warnings) {
         write_warning(quoted(path) + " " + warning, progress);
-    }
-}
-
-void write_short_piece_warning(const carving::PieceCut& cut, TerminalProgress* progress) {
-    if (cut.bytes_copied < cut.range_length) {
-        write_warning(quoted(cut.path) + " holds " + std::to_string(cut.bytes_copied) + " of its " +
-                          std::to_string(cut.range_length) + " bytes: the data file ended first",
-                      progress);
     }
 }
 

@@ -4,10 +4,6 @@
 #include <string_view>
 #include <vector>
 
-namespace carving {
-struct PieceCut;
-}
-
 namespace command_line {
 
 class TerminalProgress;
@@ -28,9 +24,5 @@ void write_warning(std::string_view text, TerminalProgress* progress = nullptr);
 // One warning for each of `warnings`, each after the piece's path in quotes.
 void write_piece_warnings(std::string_view path, const std::vector<std::string>& warnings,
                           TerminalProgress* progress);
-
-// The warning for a piece that holds fewer bytes than its range, where the
-// data file ended first; nothing for a whole piece.
-void write_short_piece_warning(const carving::PieceCut& cut, TerminalProgress* progress = nullptr);
 
 }  // namespace command_line

@@ -382,103 +382,104 @@ using test_files::be32;
 using test_files::le32;
 using test_files::le64;
 
-// A RIFF-like header of the given id and size field, then `body` bytes
-// (counted from offset 8) of filler.
-std::string riff(const std::string& id, const std::string& size_field, std::size_t body) {
-    std::string bytes = id + size_field + "WAVE";
-    bytes += std::string(body - 4, 's');
-    return bytes;
+// A RIFF-family header of the given id and size field, the form type WAVE,
+// then `chunks`.
+std::string riff(const std::string& id, const std::string& size_field, const std::string& chunks) {
+    return id + size_field + "WAVE" + chunks;
 }
 
 struct RiffCase {
     const char* name;
     std::string data;
-    std::vector<std::size_t> lines;  // the list, positions in the data
-    // Each piece's start and length; and the warnings, after "warning: '<piece>' ".
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    // Each piece as its record gives it: start, end, end_reason.
+    std::vector<std::tuple<std::size_t, std::size_t, std::string>> pieces;
+    // The warnings, after "warning: '<piece>' ".
     std::vector<std::string> warnings;
 };
 
 std::vector<RiffCase> riff_cases() {
     const std::string junk = "jjjjjjjjjj";
-    const std::string odd = riff("RIFF", le32(13), 13);  // 21 bytes
     // A chunk list whose last chunk is of odd size, its pad not counted: 21 bytes.
-    const std::string odd_list = "RIFF" + le32(13) + "WAVEdata" + le32(1) + "x";
-    const std::string rifx = riff("RIFX", be32(12), 12);  // 20 bytes
-    const std::string rf64 = "RF64" + le32(0xFFFFFFFF) + "WAVE" + "ds64" + le32(28) + le64(40) +
-                             std::string(28, 'd');  // 8 + 40 = 48 bytes
-    const std::string stray = riff("RIFF", le32(40), 12) + "WAVE" + std::string(24, 'w');
-    std::vector<RiffCase> cases = {
-        {"an odd last chunk takes its pad byte", odd_list + '\0' + junk, {0, 32}, {{0, 22}}, {}},
-        {"a byte after an odd last chunk that is not 0 is no pad byte",
-         odd_list + "p" + junk,
-         {0, 32},
-         {{0, 21}},
-         {}},
-        {"an odd size whose chunk list does not end on a pad takes none",
-         odd + '\0' + junk,
-         {0, 32},
-         {{0, 21}},
-         {}},
-        {"an odd size at the file's end has no pad byte", odd, {0, 21}, {{0, 21}}, {}},
-        {"RIFX has a big-endian size", rifx + junk, {0, 30}, {{0, 20}}, {}},
-        {"RF64 keeps its size in ds64", rf64 + junk, {0, 58}, {{0, 48}}, {}},
-        {"a last file cut short runs to the end",
-         junk + riff("RIFF", le32(100), 30),
-         {10, 48},
-         {{10, 38}},
-         {"is truncated: its header gives 108 bytes, the data file holds 38 from its start"}},
-        {"a stray WAVE neither shortens the file nor loses its own piece",
-         stray + junk,
-         {0, 12, 58},
-         {{0, 48}, {12, 46}},
-         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
-          "the next position"}},
-        {"a size below 4 ends at the next position",
-         riff("RIFF", le32(2), 4) + junk,
-         {0, 5, 22},
-         {{0, 5}, {5, 17}},
-         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
-          "the next position",
-          "starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
-          "the next position"}},
-        {"an RF64 without ds64 ends at the next position",
-         riff("BW64", le32(0xFFFFFFFF), 30) + junk,
-         {0, 48},
-         {{0, 48}},
-         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
-          "the next position"}},
+    const std::string odd = riff("RIFF", le32(13), "data" + le32(1) + "x");
+    const std::string rifx = riff("RIFX", be32(12), "data" + be32(0));  // 20 bytes
+    const std::string rf64 = riff("RF64", le32(0xFFFFFFFF), "ds64" + le32(28) + le64(40)) +
+                             std::string(20, 'd');  // 8 + 40 = 48 bytes
+    // Audio data that holds a WAVE where no RIFF header stands before it.
+    const std::string stray =
+        riff("RIFF", le32(40), "data" + le32(28) + "abcdWAVE") + std::string(20, 'w');  // 48 bytes
+    const std::string ends_at_next = "; it ends at the next position";
+    const auto no_end = [&](const std::string& why) {
+        return "has no end by its rule (" + why + ")" + ends_at_next;
     };
-    return cases;
+    return {
+        {"an odd last chunk takes its pad byte", odd + '\0' + junk, {{0, 22, "riff"}}, {}},
+        {"a byte after an odd last chunk that is not 0 is no pad byte",
+         odd + "p" + junk,
+         {{0, 21, "riff"}},
+         {}},
+        {"an odd size at the file's end has no pad byte", odd, {{0, 21, "riff"}}, {}},
+        {"RIFX has a big-endian size", rifx + junk, {{0, 20, "riff"}}, {}},
+        {"RF64 keeps its size in ds64", rf64 + junk, {{0, 48, "riff"}}, {}},
+        {"a stray WAVE in the audio neither shortens the file nor makes a piece",
+         stray + junk,
+         {{0, 48, "riff"}},
+         {}},
+        {"a file inside another keeps its piece, and the outer its length",
+         riff("RIFF", le32(36), "LIST" + le32(24) + rifx + "pad!") + junk,
+         {{0, 44, "riff"}, {20, 40, "riff"}},
+         {}},
+        {"a chunk list that does not end where the header says ends at the next position",
+         riff("RIFF", le32(13), "fmt " + le32(0) + "z") + '\0' + junk + odd,
+         {{0, 32, "next"}, {32, 53, "riff"}},
+         {"does not check out: its chunk list does not end where its header says" + ends_at_next}},
+        {"a last file cut short runs to the end",
+         junk + riff("RIFF", le32(100), "data" + le32(92) + std::string(18, 's')),
+         {{10, 48, "next"}},
+         {"is truncated: its header gives 108 bytes, the data file holds 38 from its start" +
+          ends_at_next}},
+        {"a size below 4 ends at the next position",
+         riff("RIFF", le32(2), "") + junk + odd,
+         {{0, 22, "next"}, {22, 43, "riff"}},
+         {no_end("a RIFF header whose size cannot be right")}},
+        {"an RF64 without ds64 ends at the next position",
+         riff("BW64", le32(0xFFFFFFFF), std::string(26, 's')) + junk,
+         {{0, 48, "next"}},
+         {no_end("an RF64 or BW64 header without its ds64 chunk")}},
+    };
 }
 
-TEST_F(CliTest, AllEndsEachPieceWhereItsRiffHeaderSays) {
+// The one end rule of RIFF files, as carve --kind wav finds them and as all
+// --end riff cuts along the list carve wrote: the same pieces, the same
+// records and the same warnings.
+TEST_F(CliTest, CarveAndAllEndRiffFilesAlike) {
     for (const RiffCase& c : riff_cases()) {
         SCOPED_TRACE(c.name);
         test_files::ScratchDirectory case_scratch;
         const std::string data = case_scratch.path("data.bin");
-        const std::string list = case_scratch.path("list.txt");
+        const std::string list = case_scratch.path("list.rtf");
         const std::string pieces = case_scratch.path("p-");
         write_file(data, c.data);
-        std::string lines;
-        for (const std::size_t line : c.lines) {
-            lines += std::to_string(line) + "\n";
+        const Outcome carved = run({"carve", data, "--kind", "wav", "--prefix", pieces, "--list",
+                                    list, "--format", "tsv", "--dry-run"});
+        ASSERT_EQ(carved.exit_status, 0) << carved.err;
+        const Outcome cut = run({"all", data, "--list", list, "--prefix", pieces, "--end", "riff",
+                                 "--format", "tsv", "--dry-run"});
+        ASSERT_EQ(cut.exit_status, 0) << cut.err;
+        std::string carve_rows = "kind\tpath\tstart\tend\tlength\tend_reason\tstructure\tresult\n";
+        std::string all_rows = "path\tstart\tend\tlength\tend_reason\tresult\n";
+        for (const auto& [start, end, reason] : c.pieces) {
+            const std::string fields = pieces + std::to_string(start) + ".wav\t" +
+                                       std::to_string(start) + "\t" + std::to_string(end) + "\t" +
+                                       std::to_string(end - start) + "\t" + reason + "\t";
+            carve_rows +=
+                "wav\t" + fields + (reason == "riff" ? "checked" : "broken") + "\tdry-run\n";
+            all_rows += fields + "dry-run\n";
         }
-        write_file(list, lines);
-
-        const Outcome cut =
-            run({"all", data, "--list", list, "--prefix", pieces, "--end", "riff", "--ext", ""});
-        EXPECT_EQ(cut.exit_status, 0) << cut.err;
-        std::string out, err;
-        for (std::size_t k = 0; k < c.pieces.size(); ++k) {
-            const auto [start, length] = c.pieces[k];
-            const std::string piece = pieces + std::to_string(start);
-            out += piece + " ok!\n";
-            EXPECT_EQ(read_file(piece), c.data.substr(start, length)) << piece;
-        }
-        EXPECT_EQ(cut.out, out);
-        for (std::size_t k = 0; k < c.warnings.size(); ++k) {
-            EXPECT_NE(cut.err.find(c.warnings[k]), std::string::npos) << cut.err;
+        EXPECT_EQ(carved.out, carve_rows);
+        EXPECT_EQ(cut.out, all_rows);
+        EXPECT_EQ(cut.err, carved.err);
+        for (const std::string& warning : c.warnings) {
+            EXPECT_NE(cut.err.find(warning), std::string::npos) << cut.err;
         }
         EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'),
                   static_cast<std::ptrdiff_t>(c.warnings.size()))

@@ -50,6 +50,15 @@ CarveKind default_kind() {
     return *built_in_kind("wav");
 }
 
+CarveKind next_position_kind() {
+    return {.name = "next",
+            .headings = {},
+            .correction = 0,
+            .extension = {},
+            .end = NextPositionEnd{},
+            .built_in = false};
+}
+
 std::string built_in_kind_names() {
     return listed_formats([](const Format&, std::string&) {});
 }

@@ -56,6 +56,9 @@ CarveKind parse_own_kind(std::string_view text);
 // correction and extension ("WAVE", -8, ".wav") with the RIFF end rule.
 CarveKind default_kind();
 
+// A kind whose pieces end at the next position, for cutting along a list.
+CarveKind next_position_kind();
+
 // The names of the built-in kinds, for messages: "wav, avi, ...".
 std::string built_in_kind_names();
 // The same, each with what it is, for help: "wav (RIFF WAVE sound), ...".

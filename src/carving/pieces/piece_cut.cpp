@@ -129,6 +129,12 @@ PieceCut PieceCutter::cut(const PieceRange& range) const {
     PieceCut cut{piece_path(target_, range), 0, range.length()};
     PieceFile piece(cut.path);
     cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
+    if (target_.planned && cut.bytes_copied < cut.range_length) {
+        throw Error("Cannot cut '" + cut.path + "': the data file '" + data_.path() +
+                    "' shrank while it was being cut, and holds " +
+                    std::to_string(cut.bytes_copied) + " of the piece's " +
+                    std::to_string(cut.range_length) + " bytes");
+    }
     piece.name_it([&](const FileStatus& replaced) {
         refuse_kept_files(FileIdentity::of(replaced), cut.path, data_, target_);
     });

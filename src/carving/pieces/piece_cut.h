@@ -19,6 +19,10 @@ struct PieceTarget {
     // When not empty, the list file the pieces are cut along: a piece path
     // that names it is refused as one naming the data file is.
     std::string list_file = {};
+    // The ranges were planned within the data file as it was: a copy that
+    // comes out shorter means the file shrank meanwhile, and the piece is
+    // then refused instead of named.
+    bool planned = false;
 };
 
 // What cut_piece did.
@@ -53,8 +57,10 @@ class PieceCutter {
     // path names the data file itself, the list file, or anything but a
     // regular file (a symbolic link is not followed), or when a file step
     // fails (a full disk), naming the step, the file and the system's
-    // reason. A range whose end lies before its start is a caller's
-    // mistake: std::invalid_argument.
+    // reason. With a planned target, a piece that comes out shorter than
+    // its range is refused with an Error that says the data file shrank. A
+    // range whose end lies before its start is a caller's mistake:
+    // std::invalid_argument.
     PieceCut cut(const PieceRange& range) const;
 
     const PieceTarget& target() const noexcept { return target_; }
