@@ -180,10 +180,9 @@ void run_carve(const CarveOptions& options) {
     CarveStep step(options, data, progress);
     carving::PieceStream stream(planner, end, step);
     CarvedPositions positions(stream, list);
-    carving::scan_kind_positions(data, options.kinds, options.search, positions,
-                                 [&progress](std::uint64_t offset) {
-                                     progress.set_position(offset, offset);
-                                 });
+    carving::scan_kind_positions(
+        data, options.kinds, options.search, positions,
+        [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
     if (step.count() == 0) {
         write_notice(
             "no piece found: no heading of the kinds asked for stands where a file of "

@@ -196,6 +196,51 @@ TEST_F(CarveTest, ATruncatedFileEndsAtTheNextPositionWithAWarning) {
     EXPECT_EQ(read_file(dir / "out" / name), wav.substr(0, 300));
 }
 
+// The list replaces the old one only once the whole command has succeeded.
+TEST_F(CarveTest, AFailingCarveKeepsTheOldList) {
+    Container image;
+    image.add(fixture("sine8.wav"));
+    image.add(fixture("odd.wav"));
+    const std::string first = std::to_string(image.files[0].first) + ".wav";
+    const std::string second = std::to_string(image.files[1].first) + ".wav";
+    const struct {
+        const char* name;
+        std::string list;  // in out/
+        std::string folder_in_the_way;
+        std::string standard_output;
+        std::vector<std::string> options;
+        bool old_list = true;
+    } cases[] = {
+        {"a piece whose path is the list", first, "", path("stdout"), {}},
+        {"a piece whose path is a list not yet there", second, "", path("stdout"), {}, false},
+        {"a later piece that cannot be cut", "list.rtf", second, path("stdout"), {}},
+        {"standard output that fails", "list.rtf", "", "/dev/full", {"--dry-run"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        if (c.old_list) {
+            write_file(dir / "out" / c.list, "the old list");
+        }
+        if (!c.folder_in_the_way.empty()) {
+            fs::create_directory(dir / "out" / c.folder_in_the_way);
+        }
+        write_file(dir / "image.bin", image.bytes);
+        std::vector<std::string> arguments{"carve", path("image.bin"), "--prefix",
+                                           out(),   "--list",          out() + c.list};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome carved = test_files::run_program(NAREZNIK_CLI, arguments, c.standard_output,
+                                                       path("stderr"), false);
+        EXPECT_EQ(carved.exit_status, 1) << carved.err;
+        if (c.old_list) {
+            EXPECT_EQ(read_file(dir / "out" / c.list), "the old list");
+        } else {
+            EXPECT_EQ(pieces(), std::vector<std::string>{first});
+        }
+    }
+}
+
 TEST_F(CarveTest, AStrayHeadingWhereNoFileOfItsKindCanBeginGivesNothing) {
     Container image;
     image.add("xxxxxxxxWAVE and OggS\x02 and \x89PNG and AIFF");

@@ -13,6 +13,7 @@
 #include "carving/files/file_descriptor.h"
 #include "carving/files/file_size_signal.h"
 #include "carving/files/interrupted_calls.h"
+#include "carving/files/path_names.h"
 #include "carving/files/system_calls.h"
 #include "carving/pieces/piece_file.h"
 
@@ -127,6 +128,11 @@ PieceCut PieceCutter::cut(const PieceRange& range) const {
         throw std::invalid_argument("a piece range that ends before it starts");
     }
     PieceCut cut{piece_path(target_, range), 0, range.length()};
+    // A list not written yet is refused too: it would take the piece's place.
+    if (!target_.list_file.empty() && same_place(cut.path, target_.list_file)) {
+        throw Error("Cannot cut into '" + cut.path + "': it is the list file '" +
+                    target_.list_file + "' itself");
+    }
     PieceFile piece(cut.path);
     cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
     if (target_.planned && cut.bytes_copied < cut.range_length) {

@@ -85,6 +85,30 @@ TEST_F(KindPositions, KeepsNoPositionBeforeTheFileOrWhereNoFileCanBegin) {
         positions_in(bytes, {parse_kind("wav")}, {.from = 30, .to = {}, .align = 1}).empty());
 }
 
+// Positions go on as the scan finds them, not once it is over, so that
+// memory stays flat however many there are.
+TEST_F(KindPositions, HandsEachPositionOnAsTheScanGoes) {
+    test_files::write_file(path, std::string(4 * kMiB, 'A'));
+    const auto file = FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
+    struct FirstSeen final : KindPositionSink {
+        void take(const KindPosition& at) override {
+            if (at.position == 0) {
+                scanned_at_first = scanned;
+            }
+            ++count;
+        }
+        void scan_ended(bool) override {}
+        std::uint64_t scanned = 0;
+        std::uint64_t scanned_at_first = 0;
+        std::uint64_t count = 0;
+    } sink;
+    scan_kind_positions(file, {parse_kind("heading=AAAA")}, {}, sink,
+                        [&sink](std::uint64_t offset) { sink.scanned = offset; });
+    EXPECT_EQ(sink.count, 4 * kMiB - 3);
+    EXPECT_EQ(sink.scanned, 4 * kMiB);
+    EXPECT_LT(sink.scanned_at_first, kMiB);
+}
+
 // A range starts the scan near its start and ends it near its end: the bytes
 // outside are not read.
 TEST_F(KindPositions, ReadsOnlyTheBytesARangeNeeds) {
