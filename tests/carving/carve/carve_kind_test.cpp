@@ -65,6 +65,12 @@ TEST(ParseKind, OwnKindsTakeEveryEndForm) {
         {"heading=RIFF,end=field:4:4:le:+8", SizeFieldEnd{4, 4, false, 1, 8}},
         {"heading=WBND,end=field:0x10:2:be:*2048:-3", SizeFieldEnd{16, 2, true, 2048, -3}},
         {"heading=WBND,end=field:8:8:le", SizeFieldEnd{8, 8, false, 1, 0}},
+        // counts of bytes, as the command line's options take them
+        {"heading=WBND,end=fixed:64K", FixedEnd{65536}},
+        {"heading=WBND,end=field:0x100000000:1:le:*2K:+1M",
+         SizeFieldEnd{0x100000000, 1, false, 2048, 1 << 20}},
+        {"heading=WBND,end=field:4:4:le:-9223372036854775807",
+         SizeFieldEnd{4, 4, false, 1, -9223372036854775807}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_kind(c.text).end, c.end) << c.text;
@@ -111,6 +117,22 @@ TEST(ParseKind, RefusesWhatItCannotReadSayingWhy) {
         {"heading=WAVE,end=field:4:4", "it takes an offset, a width, a byte order"},
         {"heading=WAVE,end=field:4:4:le:*0", "'*0' is none of *TIMES (at least 1)"},
         {"heading=WAVE,end=field:4:4:le:/2", "'/2' is none of *TIMES"},
+        {"heading=WAVE,end=field:4:4:le:*2:/2", "'/2' is none of *TIMES"},
+        {"heading=WAVE,end=field:4:4:le:*2:*3", "'*3' is a second multiplier"},
+        {"heading=WAVE,end=field:4:4:le:+1:+2", "'+2' is a second amount"},
+        {"heading=WAVE,end=field:4:4:le:-1:+9", "'+9' is a second amount"},
+        {"heading=WAVE,end=field:4:4:le:+8:*2", "'*2' comes after the amount"},
+        {"heading=WAVE,end=field:4:4:le:*", "the field's multiplier: '' is no count of bytes"},
+        {"heading=WAVE,end=field:4:4:le:+", "the field's amount: '' is no count of bytes"},
+        {"heading=WAVE,end=field:-4:4:le", "the field's offset: '-4' is no count of bytes"},
+        {"heading=WAVE,end=field:4:4:le:+9223372036854775808",
+         "the field's amount: '9223372036854775808' is too large"},
+        {"heading=WAVE,end=fixed:18446744073709551615",
+         "fixed:N: '18446744073709551615' is too large"},
+        {"heading=WAVE,end=fixed:1k", "fixed:N: '1k' is no count of bytes"},
+        {"heading=WAVE,name=", "name= is empty"},
+        {"heading=WAVE,ext=/../x", "the extension '/../x' holds a path separator"},
+        {"heading=WAVE,ext=a/b", "the extension 'a/b' holds a path separator"},
         {"heading=WAVE,end=size", "the end 'size' is none of next, fixed:N"},
     };
     for (const auto& c : cases) {
