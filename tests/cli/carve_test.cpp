@@ -10,6 +10,7 @@
 #include "program_run.h"
 #include "scratch_directory.h"
 #include "test_files.h"
+#include "tsv_records.h"
 
 namespace {
 
@@ -126,24 +127,7 @@ TEST_F(CarveTest, WithoutAKindCarvesWavAsTheWindowsInitialValuesSay) {
 }
 
 // Records as tsv: kind, path, start, end, length, end_reason, structure, result.
-std::vector<std::vector<std::string>> rows_of(const std::string& tsv) {
-    std::vector<std::vector<std::string>> rows;
-    std::size_t at = tsv.find('\n') + 1;
-    for (std::size_t end; (end = tsv.find('\n', at)) != std::string::npos; at = end + 1) {
-        std::vector<std::string> row;
-        const std::string line = tsv.substr(at, end - at);
-        for (std::size_t from = 0;;) {
-            const std::size_t tab = line.find('\t', from);
-            row.push_back(line.substr(from, tab - from));
-            if (tab == std::string::npos) {
-                break;
-            }
-            from = tab + 1;
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
+const auto rows_of = test_files::tsv_rows;
 
 TEST_F(CarveTest, ABadOggCrcEndsThatPieceAtTheNextPositionAndSaysSo) {
     std::string broken = fixture("oggenc.ogg");
@@ -427,7 +411,7 @@ TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
         {{"--kind", "hex=1234"}, "the heading '1234' is not four bytes in hex"},
         {{"--kind", "heading=WAVE,end=field:4"}, "it takes an offset, a width, a byte order"},
         {{"--align", "0"}, "--align: '0' is zero"},
-        {{"--align", "-4"}, "--align: '-4' is negative"},
+        {{"--align", "-4"}, "--align: '-4' is no count of bytes: a count takes no sign"},
         {{"--hash", "md5"}, "--hash: 'md5' is no hash this program knows: sha256"},
         {{"--min-size", "lots"}, "--min-size: 'lots' is no count of bytes"},
     };
