@@ -195,8 +195,9 @@ CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>&
 void add_carve_bounds(CLI::App& command, CarveOptions& carve) {
     add_number_option(command, "--align", carve.search.align, read_alignment,
                       "keep only positions that are a multiple of N (a sector, a cluster)");
-    add_number_option(command, "--min-size", carve.min_size, read_byte_count,
-                      "skip pieces shorter than N bytes (--dry-run says so)");
+    add_number_option(
+        command, "--min-size", carve.min_size, read_byte_count,
+        "skip pieces shorter than N bytes, N not past --max-size (--dry-run says so)");
     add_number_option(command, "--max-size", carve.max_size, read_max_size,
                       "a piece longer than N bytes is cut at N, with a warning; a terminator is "
                       "looked for only that far");
@@ -205,8 +206,10 @@ void add_carve_bounds(CLI::App& command, CarveOptions& carve) {
     add_number_option(command, "--to", carve.search.to, read_byte_count,
                       "search only before this offset, past --from (a piece that starts "
                       "before it runs to its end)");
-    check_when_read(command,
-                    [&search = carve.search] { check_search_range(search.from, search.to); });
+    check_when_read(command, [&carve] {
+        check_search_range(carve.search.from, carve.search.to);
+        check_piece_sizes(carve.min_size, carve.max_size);
+    });
 }
 
 }  // namespace

@@ -91,4 +91,12 @@ void check_search_range(std::uint64_t from, std::optional<std::uint64_t> to) {
     }
 }
 
+void check_piece_sizes(std::optional<std::uint64_t> min_size,
+                       std::optional<std::uint64_t> max_size) {
+    if (min_size && max_size && *min_size > *max_size) {
+        throw carving::Error("--min-size (" + std::to_string(*min_size) + ") is past --max-size (" +
+                             std::to_string(*max_size) + "): every piece would be skipped");
+    }
+}
+
 }  // namespace command_line

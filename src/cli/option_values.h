@@ -33,5 +33,8 @@ carving::CarveKind read_piece_end(const std::string& text);
 
 // Refuses a search of no offset at all: --to at or before --from.
 void check_search_range(std::uint64_t from, std::optional<std::uint64_t> to);
+// Refuses sizes that no piece can meet: --min-size past --max-size.
+void check_piece_sizes(std::optional<std::uint64_t> min_size,
+                       std::optional<std::uint64_t> max_size);
 
 }  // namespace command_line

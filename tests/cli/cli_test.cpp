@@ -267,6 +267,8 @@ TEST_F(CliTest, BadUsageIsNamedExitsWithTwoAndWritesNothing) {
          "--to (16) is not past --from (16): no offset would be searched"},
         {with(carve, {"--to", "0"}),
          "--to (0) is not past --from (0): no offset would be searched"},
+        {with(carve, {"--max-size", "1K", "--min-size", "1025"}),
+         "--min-size (1025) is past --max-size (1024): every piece would be skipped"},
         {with(carve, {"--kind", "heading=RIFF,end=field:4:4:le:*2:*3"}),
          "--kind: The kind 'heading=RIFF,end=field:4:4:le:*2:*3': "
          "field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]: '*3' is a second multiplier; give "
