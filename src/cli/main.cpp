@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         if (failure.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             return app.exit(failure);
         }
-        write_to_standard_error(usage_error(app, failure));
+        command_line::write_to_standard_error(usage_error(app, failure));
         return kBadUsage;
     }
     return run_chosen(commands);
