@@ -20,11 +20,12 @@
 
 #include "bench_data_file.h"
 #include "byte_fields.h"
-#include "carving/carve/carve_ends.h"
 #include "carving/carve/carve_kind.h"
-#include "carving/carve/carve_positions.h"
 #include "carving/carve/formats/crc32.h"
 #include "carving/carve/formats/format_walks.h"
+#include "carving/carve/kind_positions.h"
+#include "carving/carve/piece_plan.h"
+#include "carving/carve/piece_stream.h"
 #include "carving/files/byte_source.h"
 #include "carving/search/signature_search.h"
 #include "counting_observer.h"
@@ -49,20 +50,22 @@ double seconds_of(const auto& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What the pieces of a dry run add up to.
+struct Tally final : carving::PieceSink {
+    void take(const carving::PlannedPiece& piece) override { total += piece.length() + 1; }
+    std::uint64_t total = 0;
+};
+
 // The carve command short of cutting and printing: the one pass for the
-// positions, then each piece's end by its kind's rule.
+// positions, each piece's end planned by its kind's rule as it comes.
 std::uint64_t carve_dry(const carving::FileDescriptor& file,
                         const std::vector<carving::CarveKind>& kinds) {
-    const auto positions = carving::find_kind_positions(file, kinds, {}, {});
     carving::FileSource source(file);
-    carving::CarveEnds ends(kinds, source, std::nullopt);
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        const std::uint64_t next =
-            i + 1 < positions.size() ? positions[i + 1].position : source.size();
-        total += ends.end_of(positions[i], next).length();
-    }
-    return total + positions.size();
+    carving::PiecePlanner planner(kinds, source, std::nullopt);
+    Tally tally;
+    carving::PieceStream stream(planner, source.size(), tally);
+    carving::scan_kind_positions(file, kinds, {}, stream, {});
+    return tally.total;
 }
 
 void carve_against_find(benchmark::State& state, const std::vector<carving::CarveKind>& kinds) {

@@ -12,19 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace {
+#include "reference_digits.h"
 
-int digit_value(char c, int base) {
-    int value = 99;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    }
-    return value < base ? value : -1;
-}
+namespace {
 
 std::optional<std::int64_t> reference(std::string_view text) {
     std::size_t i = 0;

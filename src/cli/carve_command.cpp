@@ -1,13 +1,13 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
 #include "carve_records.h"
-#include "carving/carve/carve_ends.h"
-#include "carving/carve/carve_positions.h"
+#include "carving/carve/kind_positions.h"
+#include "carving/carve/piece_plan.h"
+#include "carving/carve/piece_stream.h"
 #include "carving/carve/sha256.h"
 #include "carving/files/byte_source.h"
 #include "carving/files/error.h"
@@ -17,19 +17,12 @@
 #include "carving/pieces/piece_cut.h"
 #include "carving/text/integer_text.h"
 #include "commands.h"
-#include "kind_search.h"
+#include "standard_error.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
 
 namespace command_line {
 namespace {
-
-void say(TerminalProgress& progress, const std::string& text) {
-    progress.erase();
-    const std::string line = "nareznik-cli: " + text + "\n";
-    // A notice that cannot be written is no reason to stop.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
 
 // Whether the piece file is already there, whole: a regular file (not a
 // link) of exactly the planned length.
@@ -39,7 +32,7 @@ bool already_cut(const std::string& path, std::uint64_t length) {
            static_cast<std::uint64_t>(info.st_size) == length;
 }
 
-std::string sha256_of(carving::ByteSource& source, const carving::CarvedPiece& piece) {
+std::string sha256_of(carving::ByteSource& source, const carving::PlannedPiece& piece) {
     carving::Sha256 hash;
     for (std::uint64_t at = piece.start; at < piece.end;) {
         const auto part = source.view(at, static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -53,125 +46,156 @@ std::string sha256_of(carving::ByteSource& source, const carving::CarvedPiece& p
     return hash.hex_digest();
 }
 
-void write_list(const CarveOptions& options, const std::vector<carving::KindPosition>& positions,
-                std::uint64_t end) {
-    carving::ListFileWriter list(options.list_file, options.data_file);
-    for (const carving::KindPosition& at : positions) {
-        list.append_number(static_cast<std::int64_t>(at.position));
-    }
-    list.append_number(static_cast<std::int64_t>(end));
-    StandardOutput::get().flush();
-    list.commit();
+// Where one piece goes and how it is reported.
+struct PieceOutput {
+    carving::PieceRange range;
+    carving::PieceTarget target;
+    CarveRecord record;
+};
+
+PieceOutput output_of(const CarveOptions& options, const carving::PlannedPiece& piece) {
+    const carving::CarveKind& kind = options.kinds[piece.kind];
+    PieceOutput output{
+        .range = {.start = piece.start,
+                  .end = piece.end,
+                  .name = carving::render_decimal(static_cast<std::int64_t>(piece.start))},
+        // Pieces are cut as planned, within the data file as it was.
+        .target = {.prefix = options.prefix,
+                   .extension = kind.extension,
+                   .list_file = options.list_file,
+                   .planned = true,
+                   .makes_folders = true},
+        .record = {.kind = kind.name, .path = {}, .piece = &piece}};
+    output.record.path = carving::piece_path(output.target, output.range);
+    return output;
 }
 
-// Cuts, keeps or only reports one piece.
-class PieceCutter {
+// Whether --min-size leaves the piece out.
+bool shorter_than_asked(const CarveOptions& options, const carving::PlannedPiece& piece) {
+    return options.min_size && piece.length() < *options.min_size;
+}
+
+// Cuts the piece file, or keeps the one there, or with --dry-run only plans it.
+CarveResult cut_planned(const CarveOptions& options, const carving::FileDescriptor& data,
+                        const PieceOutput& output, TerminalProgress& progress) {
+    if (options.skip_existing && already_cut(output.record.path, output.record.piece->length())) {
+        return CarveResult::kept;
+    }
+    if (options.dry_run) {
+        return CarveResult::planned;
+    }
+    carving::cut_piece(data, output.range, output.target);
+    if (StandardOutput::get().interactive()) {
+        progress.erase();
+    }
+    return CarveResult::cut;
+}
+
+// Each piece of carve as soon as it is planned: its warnings, then the
+// --min-size rule, the hash, the cut and the record.
+class CarveStep final : public carving::PieceSink {
   public:
-    PieceCutter(const CarveOptions& options, const carving::FileDescriptor& data,
-                carving::ByteSource& hashed, TerminalProgress& progress)
+    CarveStep(const CarveOptions& options, const carving::FileDescriptor& data,
+              TerminalProgress& progress)
         : options_(options),
           data_(data),
-          hashed_(hashed),
+          hashed_(data),
           progress_(progress),
           records_(options.format, options.hash) {}
 
-    void handle(const carving::CarvedPiece& piece) {
-        const carving::CarveKind& kind = options_.kinds[piece.kind];
-        const carving::PieceRange range{
-            .start = piece.start,
-            .end = piece.end,
-            .name = carving::render_decimal(static_cast<std::int64_t>(piece.start))};
-        const carving::PieceTarget target{.prefix = options_.prefix,
-                                          .extension = kind.extension,
-                                          .list_file = options_.list_file,
-                                          .makes_folders = true};
-        CarveRecord record{
-            .kind = kind.name, .path = carving::piece_path(target, range), .piece = &piece};
-        for (const std::string& warning : piece.warnings) {
-            say(progress_, "warning: '" + record.path + "' " + warning);
-        }
-        if (options_.min_size && piece.length() < *options_.min_size) {
+    void take(const carving::PlannedPiece& piece) override {
+        ++count_;
+        PieceOutput output = output_of(options_, piece);
+        write_piece_warnings(output.record.path, piece.warnings, &progress_);
+        if (shorter_than_asked(options_, piece)) {
             if (options_.dry_run) {
-                records_.print(record, CarveResult::skipped);
+                records_.print(output.record, CarveResult::skipped);
             }
             return;
         }
         if (options_.hash) {
-            record.sha256 = sha256_of(hashed_, piece);
+            output.record.sha256 = sha256_of(hashed_, piece);
         }
         try {
-            records_.print(record, cut(range, target, record));
+            records_.print(output.record, cut_planned(options_, data_, output, progress_));
         } catch (const carving::Error& failure) {
             progress_.erase();
-            records_.print_failed(record, failure.what());
+            records_.print_failed(output.record, failure.what());
             throw;
         }
     }
 
-  private:
-    CarveResult cut(const carving::PieceRange& range, const carving::PieceTarget& target,
-                    const CarveRecord& record) {
-        if (options_.skip_existing && already_cut(record.path, record.piece->length())) {
-            return CarveResult::kept;
-        }
-        if (options_.dry_run) {
-            return CarveResult::planned;
-        }
-        const carving::PieceCut cut = carving::cut_piece(data_, range, target);
-        if (cut.bytes_copied < cut.range_length) {
-            say(progress_, "warning: '" + record.path + "' holds " +
-                               std::to_string(cut.bytes_copied) + " of its " +
-                               std::to_string(cut.range_length) +
-                               " bytes: the data file ended first");
-        }
-        if (StandardOutput::get().interactive()) {
-            progress_.erase();
-        }
-        return CarveResult::cut;
-    }
+    // How many pieces were planned, those left out by --min-size included.
+    std::uint64_t count() const noexcept { return count_; }
 
+  private:
     const CarveOptions& options_;
     // Every piece is cut from the one data file the command opened.
     const carving::FileDescriptor& data_;
-    carving::ByteSource& hashed_;
+    carving::FileSource hashed_;
     TerminalProgress& progress_;
     CarveRecords records_;
+    std::uint64_t count_ = 0;
 };
+
+// The positions as the scan finds them: into the list file, when one is
+// named, and on to be planned and cut.
+class CarvedPositions final : public carving::KindPositionSink {
+  public:
+    CarvedPositions(carving::PieceStream& stream, std::optional<carving::ListFileWriter>& list)
+        : stream_(stream), list_(list) {}
+
+    void take(const carving::KindPosition& at) override {
+        if (list_) {
+            list_->append_number(static_cast<std::int64_t>(at.position));
+        }
+        stream_.take(at);
+    }
+    void scan_ended(bool complete) override { stream_.scan_ended(complete); }
+
+  private:
+    carving::PieceStream& stream_;
+    std::optional<carving::ListFileWriter>& list_;
+};
+
+std::optional<carving::SizeLimit> size_limit(const CarveOptions& options) {
+    if (!options.max_size) {
+        return std::nullopt;
+    }
+    return carving::SizeLimit{*options.max_size, "--max-size"};
+}
 
 }  // namespace
 
 void run_carve(const CarveOptions& options) {
-    const auto data = carving::open_data_file(options.data_file);
+    const carving::FileDescriptor data = carving::open_data_file(options.data_file);
+    std::optional<carving::ListFileWriter> list;
+    if (!options.list_file.empty()) {
+        list.emplace(options.list_file, options.data_file);
+    }
     carving::FileSource source(data);
     const std::uint64_t end = carving::search_end(options.search, source.size());
     TerminalProgress progress;
-    const std::vector<carving::KindPosition> positions =
-        find_kinds_showing_progress(data, options.kinds, options.search, end, progress);
-    if (!options.list_file.empty()) {
-        write_list(options, positions, end);
-    }
-    if (positions.empty()) {
-        say(progress,
+    progress.set_maximum(end);
+    carving::PiecePlanner planner(options.kinds, source, size_limit(options));
+    CarveStep step(options, data, progress);
+    carving::PieceStream stream(planner, end, step);
+    CarvedPositions positions(stream, list);
+    carving::scan_kind_positions(
+        data, options.kinds, options.search, positions,
+        [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
+    if (step.count() == 0) {
+        write_notice(
             "no piece found: no heading of the kinds asked for stands where a file of "
-            "its kind can begin");
-        return;
+            "its kind can begin",
+            &progress);
     }
-    progress.set_maximum(positions.size());
-    carving::CarveEnds ends(options.kinds, source, options.max_size);
-    carving::FileSource hashed(data);
-    PieceCutter cutter(options, data, hashed, progress);
-    std::uint64_t bytes_done = 0;
-    for (std::size_t i = 0, next = 0; i < positions.size(); ++i) {
-        next = std::max(next, i);
-        while (next < positions.size() && positions[next].position == positions[i].position) {
-            ++next;
-        }
-        const std::uint64_t next_position =
-            next < positions.size() ? positions[next].position : end;
-        const carving::CarvedPiece piece = ends.end_of(positions[i], next_position);
-        cutter.handle(piece);
-        bytes_done += piece.length();
-        progress.set_position(i + 1, bytes_done);
+    // The list replaces an old one only once every piece is cut and every
+    // record has reached standard output.
+    if (list) {
+        list->append_number(static_cast<std::int64_t>(end));
+        StandardOutput::get().flush();
+        list->commit();
     }
 }
 

@@ -42,7 +42,7 @@ void CarveRecords::print_failed(const CarveRecord& record, std::string_view erro
 }
 
 void CarveRecords::print_line(const CarveRecord& record, CarveResult result) {
-    const carving::CarvedPiece& piece = *record.piece;
+    const carving::PlannedPiece& piece = *record.piece;
     out_.append(record.path);
     if (result == CarveResult::cut || result == CarveResult::kept) {
         out_.append(result == CarveResult::cut ? " ok!" : " kept");
@@ -74,7 +74,7 @@ void CarveRecords::print_line(const CarveRecord& record, CarveResult result) {
 void CarveRecords::print_fields(const CarveRecord& record, std::string_view result,
                                 std::string_view error) {
     RecordFields fields(out_, format_);
-    const carving::CarvedPiece& piece = *record.piece;
+    const carving::PlannedPiece& piece = *record.piece;
     fields.text("kind", record.kind);
     fields.text("path", record.path);
     fields.number("start", static_cast<std::int64_t>(piece.start));

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "carving/carve/carve_ends.h"
+#include "carving/carve/piece_plan.h"
 #include "record_format.h"
 
 namespace command_line {
@@ -21,7 +21,7 @@ enum class CarveResult {
 struct CarveRecord {
     std::string_view kind;
     std::string path;
-    const carving::CarvedPiece* piece;
+    const carving::PlannedPiece* piece;
     std::optional<std::string> sha256 = {};
 };
 

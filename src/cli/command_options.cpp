@@ -1,19 +1,15 @@
 // What each command of nareznik-cli takes and what its --help says, as CLI11
 // reads them.
-// GCC 12 inlines CLI11's string handling into this file and then warns of
-// null dereferences it cannot rule out in the standard library's own code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#include <CLI/CLI.hpp>
-#pragma GCC diagnostic pop
+#include "command_options.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "carving/carve/carve_kind.h"
 #include "carving/files/error.h"
-#include "command_options.h"
+#include "cli11.h"
 #include "option_values.h"
 
 namespace command_line {
@@ -39,6 +35,18 @@ Check taking(std::function<void(const std::string&)> take) {
 template <typename Value, typename Read>
 Check read_into(Value& value, Read read) {
     return taking([&value, read](const std::string& text) { value = read(text); });
+}
+
+// Runs `check` once every option of the command is read, for a rule that
+// ties two options together; the Error it throws is a usage error.
+void check_when_read(CLI::App& command, std::function<void()> check) {
+    command.final_callback([check = std::move(check)] {
+        try {
+            check();
+        } catch (const carving::Error& failure) {
+            throw CLI::ValidationError(failure.what());
+        }
+    });
 }
 
 // An option whose value is a number of bytes or an offset.
@@ -91,8 +99,11 @@ void add_cut_options(CLI::App& command, CutOptions& options) {
                     "put before each piece name as typed, nothing added: a directory must "
                     "end with '/'")
         ->capture_default_str();
-    command.add_option("--ext", options.extension, "put after each piece name")
-        ->capture_default_str();
+    command.add_option("--ext")
+        ->description("put after each piece name; it holds no path separator")
+        ->type_name("EXT")
+        ->check(read_into(options.extension, read_extension))
+        ->default_str(options.extension);
 }
 
 void add_format_option(CLI::App& command, RecordFormat& format, const char* description) {
@@ -101,6 +112,35 @@ void add_format_option(CLI::App& command, RecordFormat& format, const char* desc
         ->type_name("lines|tsv|jsonl")
         ->check(read_into(format, read_format))
         ->default_val("lines");
+}
+
+// The window's rule for an address or a correction; and the rule for an
+// offset or a size, which a large image needs past 32 bits.
+constexpr const char* kIntegerTexts =
+    ", as the window reads its fields: leading spaces, then decimal digits with an optional "
+    "sign, or hexadecimal after $, x or 0x (at most eight digits, read as a 32-bit pattern: "
+    "$FFFFFFFF is -1).";
+constexpr const char* kByteCounts =
+    ": decimal digits, or hexadecimal after 0x, then perhaps one of the suffixes K, M, G, T "
+    "(times 2^10, 2^20, 2^30, 2^40; upper case only, no KB or KiB), at most "
+    "9223372036854775807 (2^63 - 1); no sign, no space.";
+
+constexpr const char* kPieceNames =
+    "A piece is named <prefix><its address as typed><ext>; an existing file of that name is "
+    "overwritten.";
+
+constexpr const char* kExitStatuses =
+    "Exit status: 0 on success; 1 when the command fails (the message names the file and the "
+    "reason); 2 on bad usage (the message names the option and its text, and nothing is "
+    "written).";
+
+// A command's footer: its paragraphs, then the exit statuses.
+std::string footer(std::initializer_list<std::string> paragraphs) {
+    std::string text;
+    for (const std::string& paragraph : paragraphs) {
+        text += paragraph + "\n";
+    }
+    return text + kExitStatuses;
 }
 
 // For find and all.
@@ -114,12 +154,15 @@ constexpr const char* kRecordsAndProgress =
     "on standard error.";
 
 // For find --kind and carve.
-constexpr const char* kKindHelp =
-    "a kind of file to look for; give it again for more kinds. Built in: wav, avi, webp (RIFF "
-    "headers), aiff (FORM), ogg, png, each ended by walking its own structure; or a kind of one's "
-    "own, as comma-separated key=value fields: heading=TEXT (four characters in Windows-1251) or "
-    "hex=HHHHHHHH (four bytes), correction=N (default 0), ext=.EXT (default .bin), name=NAME, "
-    "end=RULE (default next)";
+std::string kind_help() {
+    return "a kind of file to look for; give it again for more kinds. Built in, each ended by "
+           "walking its own structure: " +
+           carving::built_in_kinds_described() +
+           "; or a kind of one's own, as comma-separated key=value fields: heading=TEXT (four "
+           "characters in Windows-1251) or hex=HHHHHHHH (four bytes), correction=N (default 0), "
+           "ext=.EXT (default .bin, no path "
+           "separator), name=NAME, end=RULE (default next)";
+}
 
 constexpr const char* kKindSyntax =
     "A kind of one's own ends by its end=RULE:\n"
@@ -129,18 +172,18 @@ constexpr const char* kKindSyntax =
     "  until:HEX            up to, not including, that occurrence (within --max-size)\n"
     "  field:OFF:W:le|be[:*TIMES][:+PLUS|:-PLUS]\n"
     "                       the W-byte (1, 2, 4, 8) number at OFF from the piece's start, "
-    "times TIMES, plus PLUS\n"
-    "Numbers are decimal or 0x hex. Examples:\n"
+    "times TIMES, plus PLUS (each at most once, in that order)\n"
+    "Its numbers N, OFF, W, TIMES and PLUS are counts of bytes, as --from is. Examples:\n"
     "  --kind 'heading=RIFF,ext=.wav,end=field:4:4:le:+8'       RIFF by its size field\n"
     "  --kind 'hex=FFD8FFE0,ext=.jpg,end=through:FFD9'          JPEG/JFIF to its end marker\n"
     "  --kind 'heading=GIF8,ext=.gif,end=through:003B'          GIF to its trailer\n"
     "  --kind 'heading=FORM,ext=.iff,end=field:4:4:be:+8'       any IFF file\n"
-    "  --kind 'hex=1A45DFA3,ext=.mkv'                           Matroska, to the next position\n";
+    "  --kind 'hex=1A45DFA3,ext=.mkv'                           Matroska, to the next position";
 
 // The kinds of a repeatable --kind option, each read as it is given.
 CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>& kinds) {
     return command.add_option("--kind")
-        ->description(kKindHelp)
+        ->description(kind_help())
         ->type_name("K")
         ->take_all()
         ->allow_extra_args(false)
@@ -152,16 +195,21 @@ CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>&
 void add_carve_bounds(CLI::App& command, CarveOptions& carve) {
     add_number_option(command, "--align", carve.search.align, read_alignment,
                       "keep only positions that are a multiple of N (a sector, a cluster)");
-    add_number_option(command, "--min-size", carve.min_size, read_byte_count,
-                      "skip pieces shorter than N bytes (--dry-run says so)");
-    add_number_option(command, "--max-size", carve.max_size, read_byte_count,
+    add_number_option(
+        command, "--min-size", carve.min_size, read_byte_count,
+        "skip pieces shorter than N bytes, N not past --max-size (--dry-run says so)");
+    add_number_option(command, "--max-size", carve.max_size, read_max_size,
                       "a piece longer than N bytes is cut at N, with a warning; a terminator is "
                       "looked for only that far");
     add_number_option(command, "--from", carve.search.from, read_byte_count,
                       "search and cut from this offset on");
     add_number_option(command, "--to", carve.search.to, read_byte_count,
-                      "search only before this offset (a piece that starts before it runs to "
-                      "its end)");
+                      "search only before this offset, past --from (a piece that starts "
+                      "before it runs to its end)");
+    check_when_read(command, [&carve] {
+        check_search_range(carve.search.from, carve.search.to);
+        check_piece_sizes(carve.min_size, carve.max_size);
+    });
 }
 
 }  // namespace
@@ -194,37 +242,57 @@ CLI::App* add_carve_command(CLI::App& app, CarveOptions& carve) {
                       "jsonl: kind, path, start, end, length, end_reason, structure (checked, "
                       "broken, unchecked), sha256 with --hash, result (ok!, dry-run, kept, "
                       "skipped, error)");
-    command->footer(std::string("Without --kind: wav (heading WAVE, correction -8, .wav, the RIFF "
-                                "end). A piece ends where its kind's rule says, even past the "
-                                "next position; where the rule finds no end, at the next "
-                                "position, with a warning. Nothing found: a notice, exit 0.\n") +
-                    kKindSyntax + kRecordsAndProgress);
+    command->footer(
+        footer({"Without --kind: wav (heading WAVE, correction -8, .wav, the RIFF "
+                "end). A piece ends where its kind's rule says, even past the next "
+                "position; where the rule finds no end, at the next position, with "
+                "a warning. Nothing found: a notice, exit 0.",
+                kKindSyntax,
+                std::string("--from, --to, --align, --min-size and --max-size are "
+                            "counts of bytes") +
+                    kByteCounts,
+                std::string("A kind's correction= is an integer text") + kIntegerTexts,
+                kRecordsAndProgress}));
     return command;
 }
 
 CLI::App* add_find_command(CLI::App& app, FindOptions& find) {
     CLI::App* command = add_data_file_command(app, kFind, find.data_file);
-    command->add_option("--heading")
-        ->description("its first four characters, in Windows-1251, are the signature")
-        ->check(read_into(find.signature, read_heading))
-        ->default_val("WAVE");
-    command->add_option("--correction")
-        ->description("added to every offset found")
-        ->check(read_into(find.correction, read_integer))
-        ->default_val("-8");
+    const CLI::Option* heading =
+        command->add_option("--heading")
+            ->description("its first four characters, in Windows-1251, are the signature")
+            ->check(read_into(find.signature, read_heading))
+            ->default_val("WAVE");
+    const CLI::Option* correction = command->add_option("--correction")
+                                        ->description("added to every offset found")
+                                        ->check(read_into(find.correction, read_integer))
+                                        ->default_val("-8");
     command->add_option("--list", find.list_file,
                         "also write the lines to this list file (RTF), replacing it only "
                         "when the search is complete; never the data file itself");
     add_kind_option(*command, find.kinds)
-        ->description(std::string(kKindHelp) + "; replaces --heading and --correction");
+        ->description(kind_help() +
+                      "; each kind brings its headings and correction, so --heading and "
+                      "--correction do not go with it");
+    check_when_read(*command, [&find, heading, correction] {
+        for (const CLI::Option* replaced : {heading, correction}) {
+            if (!find.kinds.empty() && replaced->count() > 0) {
+                throw carving::Error(replaced->get_name() +
+                                     " does not go with --kind: each kind brings its own "
+                                     "headings and correction");
+            }
+        }
+    });
     add_format_option(*command, find.format,
                       "lines: the list lines; tsv: kind, offset, position; jsonl: objects "
                       "{\"kind\",\"offset\",\"position\"}, kind \"found\" for an occurrence and "
                       "\"size\" for the last line");
-    command->footer(
-        std::string("A data file that cannot be opened is an error naming it (exit 1); the "
-                    "window's Find ends silently instead.\n") +
-        kRecordsAndProgress);
+    command->footer(footer({std::string("--correction and a kind's correction= are integer "
+                                        "texts") +
+                                kIntegerTexts,
+                            "A data file that cannot be opened is an error naming it (exit 1); "
+                            "the window's Find ends silently instead.",
+                            kRecordsAndProgress}));
     return command;
 }
 
@@ -234,6 +302,8 @@ CLI::App* add_one_command(CLI::App& app, OneArguments& one) {
         ->required();
     command->add_option("A2", one.end_text, "Adress 2, the byte after the last")->required();
     add_cut_options(*command, one.cut);
+    command->footer(
+        footer({std::string("A1 and A2 are integer texts") + kIntegerTexts, kPieceNames}));
     return command;
 }
 
@@ -253,7 +323,7 @@ CLI::App* add_all_command(CLI::App& app, AllOptions& all) {
         ->type_name("next|riff")
         ->check(read_into(all.end, read_piece_end))
         ->default_val("next");
-    add_number_option(*command, "--max-size", all.max_size, read_size,
+    add_number_option(*command, "--max-size", all.max_size, read_max_size,
                       "a piece longer than this many bytes is cut at it, with a warning");
     command->add_flag("--dry-run", all.dry_run,
                       "print what would be cut (path, start, end, length, why it ends "
@@ -264,9 +334,13 @@ CLI::App* add_all_command(CLI::App& app, AllOptions& all) {
                       "riff, file-end, max-size), result ('ok!', 'dry-run', or 'error' and the "
                       "error; in tsv the error's text stands in the result)");
     command->footer(
-        std::string("A piece that comes out shorter than its range (the data file ends first) "
-                    "is still 'ok!', with a warning on standard error.\n") +
-        kRecordsAndProgress);
+        footer({std::string("The lines of the list file are addresses, integer "
+                            "texts") +
+                    kIntegerTexts,
+                std::string("--max-size is a count of bytes") + kByteCounts, kPieceNames,
+                "A piece that comes out shorter than its range (the data file ends "
+                "first) is still 'ok!', with a warning on standard error.",
+                kRecordsAndProgress}));
     return command;
 }
 
@@ -274,6 +348,18 @@ CLI::App* add_list_command(CLI::App& app, std::string& list_file) {
     CLI::App* command =
         app.add_subcommand("list", "Print the lines of a list file (RTF or plain text).");
     command->add_option("LISTFILE", list_file, "the list file to read")->required();
+    command->footer(footer({}));
     return command;
 }
+
+std::string program_footer() {
+    return footer({std::string("Addresses (one's A1 and A2, the lines of a list file) and "
+                               "corrections are integer texts") +
+                       kIntegerTexts,
+                   std::string("Offsets and sizes (--from, --to, --align, --min-size, --max-size "
+                               "and the numbers of a kind's end=) are counts of bytes") +
+                       kByteCounts,
+                   kPieceNames});
+}
+
 }  // namespace command_line

@@ -25,4 +25,8 @@ CLI::App* add_all_command(CLI::App& app, AllOptions& all);
 CLI::App* add_carve_command(CLI::App& app, CarveOptions& carve);
 CLI::App* add_list_command(CLI::App& app, std::string& list_file);
 
+// What the program's --help says after its commands: how numbers are
+// written, how pieces are named, and the exit statuses.
+std::string program_footer();
+
 }  // namespace command_line

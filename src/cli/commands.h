@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "carving/carve/carve_kind.h"
-#include "carving/carve/carve_positions.h"
+#include "carving/carve/kind_positions.h"
 #include "carving/pieces/initial_prefix.h"
 #include "carving/search/signature_scan.h"
 #include "record_format.h"
@@ -42,16 +42,12 @@ struct CutOptions {
 // One: cuts [start_text, end_text) and prints "<piece path> ok!".
 void run_one(const CutOptions& options, const std::string& start_text, const std::string& end_text);
 
-// Where a piece of All ends.
-enum class PieceEnd {
-    next,  // at the next line of the list, as the window cuts
-    riff,  // where a RIFF header at the piece's start says its file ends
-};
-
 struct AllOptions {
     CutOptions cut;
     std::string list_file;
-    PieceEnd end = PieceEnd::next;
+    // Whose end rule a piece ends by: by default the next line's, as the
+    // window cuts; with --end riff the wav kind's.
+    carving::CarveKind end = carving::next_position_kind();
     std::optional<std::uint64_t> max_size;  // a longer piece is cut at this length
     bool dry_run = false;                   // report each piece, write nothing
     RecordFormat format = RecordFormat::lines;

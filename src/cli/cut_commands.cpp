@@ -1,54 +1,33 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "carving/carve/piece_plan.h"
+#include "carving/files/byte_source.h"
 #include "carving/files/error.h"
 #include "carving/files/file_descriptor.h"
 #include "carving/lists/list_file_reader.h"
 #include "carving/lists/position_list.h"
-#include "carving/carve/end_rules.h"
 #include "carving/pieces/piece_batch.h"
 #include "carving/pieces/piece_cut.h"
-#include "carving/carve/piece_end.h"
 #include "carving/pieces/piece_range.h"
 #include "commands.h"
 #include "piece_records.h"
+#include "standard_error.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
 
 namespace command_line {
 namespace {
 
+// Pieces are cut as planned: within the data file as it was when the
+// command began.
 carving::PieceTarget target_for(const CutOptions& options) {
-    return {.prefix = options.prefix, .extension = options.extension, .makes_folders = true};
-}
-
-void warn(const std::string& text) {
-    const std::string line = "nareznik-cli: warning: " + text + "\n";
-    // A warning that cannot be written is no reason to stop the command.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-void warn(TerminalProgress& progress, const std::string& text) {
-    progress.erase();
-    warn(text);
-}
-
-std::string quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
-// A piece that holds less than its range asked, or nothing, where the data
-// file ended first.
-std::optional<std::string> short_piece(const carving::PieceCut& cut) {
-    if (cut.bytes_copied == cut.range_length) {
-        return std::nullopt;
-    }
-    return quoted(cut.path) + " holds " + std::to_string(cut.bytes_copied) + " of its " +
-           std::to_string(cut.range_length) + " bytes: the data file ended first";
+    return {.prefix = options.prefix,
+            .extension = options.extension,
+            .planned = true,
+            .makes_folders = true};
 }
 
 carving::PieceBatch batch_along(const carving::PositionList& list, const std::string& list_file) {
@@ -65,59 +44,74 @@ carving::PieceTarget target_along(const AllOptions& options) {
     return target;
 }
 
-// The options' end rules, in the order they apply.
-carving::PieceEnds end_rules_for(const AllOptions& options) {
-    carving::PieceEnds ends;
-    if (options.end == PieceEnd::riff) {
-        ends.add(carving::end_at_riff_length());
+std::optional<carving::SizeLimit> size_limit(const AllOptions& options) {
+    if (!options.max_size) {
+        return std::nullopt;
     }
-    if (options.max_size) {
-        ends.add(carving::end_at_most(*options.max_size, "--max-size"));
-    }
-    return ends;
+    return carving::SizeLimit{*options.max_size, "--max-size"};
 }
 
-// One piece of All: where it ends, and (unless a dry run) the piece itself,
-// cut from the data file the batch opened.
+// Pieces of one range each, each planned by the one kind's end (for One, the
+// next position: Adress 2) and cut from the data file the command opened.
+class RangeCutter {
+  public:
+    RangeCutter(const carving::FileDescriptor& data, carving::CarveKind kind,
+                carving::PieceTarget target, std::optional<carving::SizeLimit> limit)
+        : kinds_{std::move(kind)},
+          source_(data),
+          planner_(kinds_, source_, std::move(limit)),
+          cutter_(data, std::move(target)) {}
+
+    // Where the piece of [range.start, range.end) ends, range.end being its
+    // next position.
+    carving::PlannedPiece plan(const carving::PieceRange& range) {
+        const std::uint64_t heading =
+            range.start - static_cast<std::uint64_t>(kinds_.front().correction);
+        return *planner_.plan({range.start, heading, 0}, range.end);
+    }
+
+    carving::PieceCut cut(carving::PieceRange range, const carving::PlannedPiece& piece) const {
+        range.end = piece.end;
+        return cutter_.cut(range);
+    }
+
+    const carving::PieceTarget& target() const noexcept { return cutter_.target(); }
+
+  private:
+    std::vector<carving::CarveKind> kinds_;
+    carving::FileSource source_;
+    carving::PiecePlanner planner_;
+    carving::PieceCutter cutter_;
+};
+
+// One piece of All: where it ends, and (unless a dry run) the piece itself.
 class PieceStep {
   public:
     PieceStep(const AllOptions& options, const carving::FileDescriptor& data,
               TerminalProgress& progress)
         : options_(options),
-          cutter_(data, target_along(options)),
-          view_(data),
-          ends_(end_rules_for(options)),
+          cutter_(data, options.end, target_along(options), size_limit(options)),
           progress_(progress) {}
 
     // Fills `record` as far as it gets; a failure throws.
-    void cut(const carving::PieceBatch::Pair& pair, PieceRecord& record) const {
+    void cut(const carving::PieceBatch::Pair& pair, PieceRecord& record) {
         carving::PieceRange range{.start = 0, .end = 0, .name = pair.start_text};
         record.path = carving::piece_path(cutter_.target(), range);
         range = carving::read_piece_range(pair.start_text, pair.end_text);
-        const carving::PieceEnding ending = ends_.end_of(range, view_);
-        for (const std::string& warning : ending.warnings) {
-            warn(progress_, quoted(record.path) + " " + warning);
-        }
-        range.end = ending.end;
-        record.start = static_cast<std::int64_t>(range.start);
-        record.end = static_cast<std::int64_t>(range.end);
-        record.reason = ending.reason;
-        // What the copy would give: it ends where the data file does.
-        record.length = std::min(range.end, view_.size()) - std::min(range.start, view_.size());
+        const carving::PlannedPiece piece = cutter_.plan(range);
+        write_piece_warnings(record.path, piece.warnings, &progress_);
+        record.start = static_cast<std::int64_t>(piece.start);
+        record.end = static_cast<std::int64_t>(piece.end);
+        record.reason = piece.reason;
+        record.length = piece.length();
         if (!options_.dry_run) {
-            const carving::PieceCut cut = cutter_.cut(range);
-            record.length = cut.bytes_copied;
-            if (const auto warning = short_piece(cut)) {
-                warn(progress_, *warning);
-            }
+            record.length = cutter_.cut(range, piece).bytes_copied;
         }
     }
 
   private:
     const AllOptions& options_;
-    carving::PieceCutter cutter_;
-    carving::PieceData view_;
-    carving::PieceEnds ends_;
+    RangeCutter cutter_;
     TerminalProgress& progress_;
 };
 
@@ -127,11 +121,12 @@ void run_one(const CutOptions& options, const std::string& start_text,
              const std::string& end_text) {
     const carving::PieceRange range = carving::read_piece_range(start_text, end_text);
     const carving::FileDescriptor data = carving::open_data_file(options.data_file);
-    const carving::PieceCut cut = carving::cut_piece(data, range, target_for(options));
-    if (const auto warning = short_piece(cut)) {
-        warn(*warning);
-    }
-    print_line(cut.path + " ok!");
+    RangeCutter cutter(data, carving::next_position_kind(), target_for(options), std::nullopt);
+    const carving::PlannedPiece piece = cutter.plan(range);
+    const std::string path = carving::piece_path(cutter.target(), range);
+    write_piece_warnings(path, piece.warnings, nullptr);
+    cutter.cut(range, piece);
+    print_line(path + " ok!");
 }
 
 void run_all(const AllOptions& options) {
@@ -140,7 +135,7 @@ void run_all(const AllOptions& options) {
     const carving::FileDescriptor data = carving::open_data_file(options.cut.data_file);
     TerminalProgress progress;
     progress.set_maximum(batch.last_index() + 1);
-    const PieceStep step(options, data, progress);
+    PieceStep step(options, data, progress);
     PieceRecords records(options.format, options.dry_run);
     std::uint64_t bytes_done = 0;
     batch.run([&](const carving::PieceBatch::Pair& pair) {

@@ -1,64 +1,63 @@
-#include <optional>
+#include <string_view>
+#include <vector>
 
-#include "carving/carve/carve_positions.h"
-#include "carving/files/file_descriptor.h"
-#include "carving/lists/list_file_writer.h"
+#include "carving/carve/kind_positions.h"
 #include "commands.h"
-#include "find_files.h"
-#include "kind_search.h"
-#include "record_format.h"
+#include "find_command_files.h"
+#include "find_records.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
 
 namespace command_line {
 namespace {
 
-// One record: the kind ("size" for the last line), the heading's offset (the
-// size for the last line) and the position.
-void print_record(RecordFormat format, std::string_view kind, std::uint64_t offset,
-                  std::uint64_t position) {
-    StandardOutput& out = StandardOutput::get();
-    if (format == RecordFormat::tsv) {
-        append_tsv_field(out, kind);
-        out.append('\t');
-    } else if (format == RecordFormat::jsonl) {
-        out.append("{\"kind\":");
-        append_json_string(out, kind);
-        out.append(",\"offset\":");
+std::vector<std::string_view> names_of(const std::vector<carving::CarveKind>& kinds) {
+    std::vector<std::string_view> names;
+    for (const carving::CarveKind& kind : kinds) {
+        names.push_back(kind.name);
     }
-    if (format != RecordFormat::lines) {
-        out.append_number(static_cast<std::int64_t>(offset));
-        out.append(format == RecordFormat::tsv ? "\t" : ",\"position\":");
-    }
-    out.append_number(static_cast<std::int64_t>(position));
-    out.append(format == RecordFormat::jsonl ? "}\n" : "\n");
+    return names;
 }
+
+// Prints each position as the scan finds it, and streams it into the list.
+class PrintedPositions final : public carving::KindPositionSink {
+  public:
+    PrintedPositions(FindRecords& records, FindCommandFiles& files, TerminalProgress& progress)
+        : records_(records), files_(files), progress_(progress) {}
+
+    void take(const carving::KindPosition& at) override {
+        if (StandardOutput::get().interactive()) {
+            progress_.erase();
+        }
+        records_.print(at.kind, at.heading, static_cast<std::int64_t>(at.position));
+        files_.add_to_list(static_cast<std::int64_t>(at.position));
+    }
+    void scan_ended(bool) override {}
+
+  private:
+    FindRecords& records_;
+    FindCommandFiles& files_;
+    TerminalProgress& progress_;
+};
 
 }  // namespace
 
 void run_find_kinds(const FindOptions& options) {
-    FindFiles files(options);
+    FindCommandFiles files(options);
     const std::uint64_t size = files.data.size();
-    std::vector<carving::KindPosition> positions;
+    FindRecords records(options.format, names_of(options.kinds));
     {
         TerminalProgress progress;
-        positions = find_kinds_showing_progress(files.data, options.kinds, {}, size, progress);
-    }
-    if (options.format == RecordFormat::tsv) {
-        StandardOutput::get().append("kind\toffset\tposition\n");
-    }
-    const auto add_line = [&](std::string_view kind, std::uint64_t offset, std::uint64_t position) {
-        print_record(options.format, kind, offset, position);
-        if (files.list) {
-            files.list->append_number(static_cast<std::int64_t>(position));
-        }
-    };
-    for (const carving::KindPosition& at : positions) {
-        add_line(options.kinds[at.kind].name, at.heading, at.position);
+        progress.set_maximum(size);
+        PrintedPositions printed(records, files, progress);
+        carving::scan_kind_positions(
+            files.data, options.kinds, {}, printed,
+            [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
     }
     // As Find, an empty file adds no line at all.
     if (size > 0) {
-        add_line("size", size, size);
+        records.print_size(size);
+        files.add_to_list(static_cast<std::int64_t>(size));
     }
     files.commit_list();
 }

@@ -1,12 +1,4 @@
 // nareznik-cli: the window's commands on the command line, for scripts.
-// GCC 12 inlines CLI11's string handling into this file and then warns of
-// null dereferences it cannot rule out in the standard library's own code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#include <CLI/CLI.hpp>
-#pragma GCC diagnostic pop
-#include <unistd.h>
-
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,9 +7,11 @@
 
 #include "carving/carve/carve_kind.h"
 #include "carving/files/error.h"
+#include "cli11.h"
 #include "command_options.h"
 #include "commands.h"
 #include "program_arguments.h"
+#include "standard_error.h"
 #include "standard_output.h"
 
 namespace {
@@ -25,11 +19,6 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kFailedCommand = 1;
 constexpr int kBadUsage = 2;
-
-void write_to_standard_error(const std::string& text) {
-    // Nothing is left to do when even this fails.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
-}
 
 // A command as CLI11 reads it, and what runs it once the command line is read.
 struct Command {
@@ -72,13 +61,36 @@ void describe(CLI::App& app) {
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", "nareznik-cli " NAREZNIK_VERSION);
     app.require_subcommand(1);
-    app.footer(
-        "Addresses, the correction and --max-size are integer texts: decimal, or hexadecimal "
-        "after $, x or 0x (at most eight digits, read as a 32-bit pattern).\n"
-        "A piece is named <prefix><Adress 1 as typed><ext>; an existing file of that name is "
-        "overwritten.\n"
-        "Exit status: 0 on success, 1 when a command fails, 2 on bad usage (an error naming the "
-        "option and its text; nothing is written).");
+    app.footer(command_line::program_footer());
+}
+
+// The names of the commands, for a message: "find, one, all, carve, list".
+std::string command_names(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    return names;
+}
+
+// What a usage error says: the program's name first, as every error of it
+// has, then the fault, then where to read more. CLI11 says "A subcommand is
+// required" both for a command line that names none and for one that names
+// one it does not know; this says which.
+std::string usage_error(const CLI::App& app, const CLI::ParseError& failure) {
+    std::string fault = failure.what();
+    std::string help = "nareznik-cli --help";
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    if (!chosen.empty()) {
+        help = "nareznik-cli " + chosen.front()->get_name() + " --help";
+    } else if (const std::vector<std::string> words = app.remaining(); words.empty()) {
+        fault = "a command is needed: " + command_names(app);
+    } else if (dynamic_cast<const CLI::RequiredError*>(&failure) != nullptr) {
+        const bool option = words.front().starts_with('-');
+        fault = std::string(option ? "unknown option '" : "unknown command '") + words.front() +
+                "'; the commands are " + command_names(app);
+    }
+    return "nareznik-cli: " + fault + "\nRun '" + help + "' for more information.\n";
 }
 
 // Runs the command the line named; a failure is reported on standard error.
@@ -99,7 +111,7 @@ int run_chosen(const std::vector<Command>& commands) {
         } catch (const carving::Error&) {
             // The failure being reported may be this very one.
         }
-        write_to_standard_error(std::string("nareznik-cli: ") + failure.what() + "\n");
+        command_line::write_notice(failure.what());
         return kFailedCommand;
     }
 }
@@ -116,7 +128,11 @@ int main(int argc, char** argv) {
         app.parse(arguments.count(), arguments.values());
     } catch (const CLI::ParseError& failure) {
         // --help and --version end here too, successfully.
-        return app.exit(failure) == 0 ? kSuccess : kBadUsage;
+        if (failure.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            return app.exit(failure);
+        }
+        command_line::write_to_standard_error(usage_error(app, failure));
+        return kBadUsage;
     }
     return run_chosen(commands);
 }

@@ -1,11 +1,11 @@
 #include "option_values.h"
 
-#include <charconv>
-#include <limits>
 #include <variant>
 
 #include "carving/files/error.h"
+#include "carving/pieces/piece_range.h"
 #include "carving/search/heading.h"
+#include "carving/text/byte_count.h"
 #include "carving/text/integer_text.h"
 
 namespace command_line {
@@ -29,37 +29,36 @@ std::int64_t read_integer(const std::string& text) {
     return carving::parse_integer_text(text);
 }
 
-std::uint64_t read_size(const std::string& text) {
-    const std::int64_t size = carving::parse_integer_text(text);
-    if (size < 0) {
-        throw carving::Error("'" + text + "' is negative; a piece holds 0 bytes or more");
-    }
-    return static_cast<std::uint64_t>(size);
+std::uint64_t read_byte_count(const std::string& text) {
+    return carving::parse_byte_count(text);
 }
 
-std::uint64_t read_byte_count(const std::string& text) {
-    if (const auto number = carving::try_parse_integer_text(text)) {
-        return read_size(text);
+namespace {
+
+// A count that must be 1 or more; `why` says what a zero would mean.
+std::uint64_t read_positive_count(const std::string& text, const char* why) {
+    const std::uint64_t count = read_byte_count(text);
+    if (count == 0) {
+        throw carving::Error("'" + text + "' is zero; " + why);
     }
-    const bool hex = text.starts_with("0x") || text.starts_with("0X");
-    const char* const first = text.data() + (hex ? 2 : 0);
-    const char* const last = text.data() + text.size();
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
-    if (first == last || error != std::errc() || end != last ||
-        value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        throw carving::Error("'" + text + "' is no count of bytes (0 or more, decimal or 0x hex)");
-    }
-    return value;
+    return count;
 }
+
+}  // namespace
 
 std::uint64_t read_alignment(const std::string& text) {
-    const std::uint64_t alignment = read_byte_count(text);
-    if (alignment == 0) {
-        throw carving::Error("'" + text +
-                             "' is zero; positions are kept at multiples of 1 or more");
+    return read_positive_count(text, "positions are kept at multiples of 1 or more");
+}
+
+std::uint64_t read_max_size(const std::string& text) {
+    return read_positive_count(text, "every piece would be cut to nothing: give 1 or more");
+}
+
+std::string read_extension(const std::string& text) {
+    if (const std::optional<std::string> fault = carving::extension_fault(text)) {
+        throw carving::Error(*fault);
     }
-    return alignment;
+    return text;
 }
 
 RecordFormat read_format(const std::string& text) {
@@ -75,14 +74,29 @@ RecordFormat read_format(const std::string& text) {
     throw carving::Error("'" + text + "' is none of lines, tsv, jsonl");
 }
 
-PieceEnd read_piece_end(const std::string& text) {
+carving::CarveKind read_piece_end(const std::string& text) {
     if (text == "next") {
-        return PieceEnd::next;
+        return carving::next_position_kind();
     }
     if (text == "riff") {
-        return PieceEnd::riff;
+        return carving::parse_kind("wav");
     }
     throw carving::Error("'" + text + "' is none of next, riff");
+}
+
+void check_search_range(std::uint64_t from, std::optional<std::uint64_t> to) {
+    if (to && *to <= from) {
+        throw carving::Error("--to (" + std::to_string(*to) + ") is not past --from (" +
+                             std::to_string(from) + "): no offset would be searched");
+    }
+}
+
+void check_piece_sizes(std::optional<std::uint64_t> min_size,
+                       std::optional<std::uint64_t> max_size) {
+    if (min_size && max_size && *min_size > *max_size) {
+        throw carving::Error("--min-size (" + std::to_string(*min_size) + ") is past --max-size (" +
+                             std::to_string(*max_size) + "): every piece would be skipped");
+    }
 }
 
 }  // namespace command_line

@@ -1,6 +1,7 @@
 #include "record_format.h"
 
 #include <cstddef>
+#include <string>
 
 #include "carving/text/utf8.h"
 
@@ -9,62 +10,95 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void append_escape(StandardOutput& out, std::string_view prefix, unsigned char byte) {
-    out.append(prefix);
-    out.append(kHexDigits[byte >> 4]);
-    out.append(kHexDigits[byte & 0xF]);
+// The escapes write into standard output or into a text alike.
+void add(StandardOutput& out, std::string_view text) {
+    out.append(text);
+}
+void add(StandardOutput& out, char c) {
+    out.append(c);
+}
+void add(std::string& out, std::string_view text) {
+    out.append(text);
+}
+void add(std::string& out, char c) {
+    out.push_back(c);
+}
+
+template <typename Out>
+void add_escape(Out& out, std::string_view prefix, unsigned char byte) {
+    add(out, prefix);
+    add(out, kHexDigits[byte >> 4]);
+    add(out, kHexDigits[byte & 0xF]);
+}
+
+template <typename Out>
+void add_tsv_field(Out& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                add(out, "\\\\");
+                break;
+            case '\t':
+                add(out, "\\t");
+                break;
+            case '\n':
+                add(out, "\\n");
+                break;
+            case '\r':
+                add(out, "\\r");
+                break;
+            default:
+                add(out, c);
+        }
+    }
+}
+
+template <typename Out>
+void add_json_string(Out& out, std::string_view bytes) {
+    add(out, '"');
+    while (!bytes.empty()) {
+        const auto first = static_cast<unsigned char>(bytes.front());
+        const std::size_t length = carving::valid_utf8_sequence_length(bytes);
+        if (length == 0) {
+            add_escape(out, "\\udc", first);
+            bytes.remove_prefix(1);
+            continue;
+        }
+        if (first == '"' || first == '\\') {
+            add(out, '\\');
+            add(out, static_cast<char>(first));
+        } else if (first == '\n') {
+            add(out, "\\n");
+        } else if (first == '\t') {
+            add(out, "\\t");
+        } else if (first == '\r') {
+            add(out, "\\r");
+        } else if (first < 0x20) {
+            add_escape(out, "\\u00", first);
+        } else {
+            add(out, bytes.substr(0, length));
+        }
+        bytes.remove_prefix(length);
+    }
+    add(out, '"');
 }
 
 }  // namespace
 
 void append_tsv_field(StandardOutput& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            default:
-                out.append(c);
-        }
-    }
+    add_tsv_field(out, text);
+}
+
+void append_tsv_field(std::string& out, std::string_view text) {
+    add_tsv_field(out, text);
 }
 
 void append_json_string(StandardOutput& out, std::string_view bytes) {
-    out.append('"');
-    while (!bytes.empty()) {
-        const auto first = static_cast<unsigned char>(bytes.front());
-        const std::size_t length = carving::valid_utf8_sequence_length(bytes);
-        if (length == 0) {
-            append_escape(out, "\\udc", first);
-            bytes.remove_prefix(1);
-            continue;
-        }
-        if (first == '"' || first == '\\') {
-            out.append('\\');
-            out.append(static_cast<char>(first));
-        } else if (first == '\n') {
-            out.append("\\n");
-        } else if (first == '\t') {
-            out.append("\\t");
-        } else if (first == '\r') {
-            out.append("\\r");
-        } else if (first < 0x20) {
-            append_escape(out, "\\u00", first);
-        } else {
-            out.append(bytes.substr(0, length));
-        }
-        bytes.remove_prefix(length);
-    }
-    out.append('"');
+    add_json_string(out, bytes);
+}
+
+void append_json_string(std::string& out, std::string_view bytes) {
+    add_json_string(out, bytes);
 }
 
 RecordFields::RecordFields(StandardOutput& out, RecordFormat format)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "standard_output.h"
@@ -18,6 +19,7 @@ enum class RecordFormat {
 // A TSV field: the text with each backslash, tab, line feed and carriage
 // return written as \\, \t, \n and \r, so that no field breaks its row.
 void append_tsv_field(StandardOutput& out, std::string_view text);
+void append_tsv_field(std::string& out, std::string_view text);
 
 // A JSON string, quotes included, that is valid JSON text whatever the bytes:
 // valid UTF-8 stays as it is (quote, backslash and control characters
@@ -26,6 +28,7 @@ void append_tsv_field(StandardOutput& out, std::string_view text);
 // bytes.decode("utf-8", "surrogateescape") gives, so a reader can get the
 // exact bytes of a path back.
 void append_json_string(StandardOutput& out, std::string_view bytes);
+void append_json_string(std::string& out, std::string_view bytes);
 
 // Writes one record as a TSV row or a JSON object (format tsv or jsonl),
 // field by field in the order of the header.

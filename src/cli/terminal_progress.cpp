@@ -7,16 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "standard_error.h"
+
 namespace command_line {
 namespace {
 
 constexpr int kCells = 30;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-
-void write_to_terminal(std::string_view text) noexcept {
-    // A line that cannot be drawn is no reason to stop the command.
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
-}
 
 bool draws_on_standard_error() {
     const char* term = std::getenv("TERM");
@@ -89,7 +86,7 @@ void TerminalProgress::draw(std::uint64_t done, std::uint64_t bytes,
             line.append(" left");
         }
         line.append("\033[K");
-        write_to_terminal(line);
+        write_to_standard_error(line);
         shown_ = true;
         drawn_at_ = now;
     } catch (...) {
@@ -99,7 +96,7 @@ void TerminalProgress::draw(std::uint64_t done, std::uint64_t bytes,
 
 void TerminalProgress::erase() noexcept {
     if (shown_) {
-        write_to_terminal("\r\033[K");
+        write_to_standard_error("\r\033[K");
         shown_ = false;
     }
 }

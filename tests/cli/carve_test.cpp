@@ -10,6 +10,7 @@
 #include "program_run.h"
 #include "scratch_directory.h"
 #include "test_files.h"
+#include "tsv_records.h"
 
 namespace {
 
@@ -126,24 +127,7 @@ TEST_F(CarveTest, WithoutAKindCarvesWavAsTheWindowsInitialValuesSay) {
 }
 
 // Records as tsv: kind, path, start, end, length, end_reason, structure, result.
-std::vector<std::vector<std::string>> rows_of(const std::string& tsv) {
-    std::vector<std::vector<std::string>> rows;
-    std::size_t at = tsv.find('\n') + 1;
-    for (std::size_t end; (end = tsv.find('\n', at)) != std::string::npos; at = end + 1) {
-        std::vector<std::string> row;
-        const std::string line = tsv.substr(at, end - at);
-        for (std::size_t from = 0;;) {
-            const std::size_t tab = line.find('\t', from);
-            row.push_back(line.substr(from, tab - from));
-            if (tab == std::string::npos) {
-                break;
-            }
-            from = tab + 1;
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
+const auto rows_of = test_files::tsv_rows;
 
 TEST_F(CarveTest, ABadOggCrcEndsThatPieceAtTheNextPositionAndSaysSo) {
     std::string broken = fixture("oggenc.ogg");
@@ -194,6 +178,51 @@ TEST_F(CarveTest, ATruncatedFileEndsAtTheNextPositionWithAWarning) {
                               "' is truncated: its header gives 568 bytes, the data file holds "
                               "300 from its start; it ends at the next position\n");
     EXPECT_EQ(read_file(dir / "out" / name), wav.substr(0, 300));
+}
+
+// The list replaces the old one only once the whole command has succeeded.
+TEST_F(CarveTest, AFailingCarveKeepsTheOldList) {
+    Container image;
+    image.add(fixture("sine8.wav"));
+    image.add(fixture("odd.wav"));
+    const std::string first = std::to_string(image.files[0].first) + ".wav";
+    const std::string second = std::to_string(image.files[1].first) + ".wav";
+    const struct {
+        const char* name;
+        std::string list;  // in out/
+        std::string folder_in_the_way;
+        std::string standard_output;
+        std::vector<std::string> options;
+        bool old_list = true;
+    } cases[] = {
+        {"a piece whose path is the list", first, "", path("stdout"), {}},
+        {"a piece whose path is a list not yet there", second, "", path("stdout"), {}, false},
+        {"a later piece that cannot be cut", "list.rtf", second, path("stdout"), {}},
+        {"standard output that fails", "list.rtf", "", "/dev/full", {"--dry-run"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        if (c.old_list) {
+            write_file(dir / "out" / c.list, "the old list");
+        }
+        if (!c.folder_in_the_way.empty()) {
+            fs::create_directory(dir / "out" / c.folder_in_the_way);
+        }
+        write_file(dir / "image.bin", image.bytes);
+        std::vector<std::string> arguments{"carve", path("image.bin"), "--prefix",
+                                           out(),   "--list",          out() + c.list};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome carved = test_files::run_program(NAREZNIK_CLI, arguments, c.standard_output,
+                                                       path("stderr"), false);
+        EXPECT_EQ(carved.exit_status, 1) << carved.err;
+        if (c.old_list) {
+            EXPECT_EQ(read_file(dir / "out" / c.list), "the old list");
+        } else {
+            EXPECT_EQ(pieces(), std::vector<std::string>{first});
+        }
+    }
 }
 
 TEST_F(CarveTest, AStrayHeadingWhereNoFileOfItsKindCanBeginGivesNothing) {
@@ -343,6 +372,33 @@ TEST_F(CarveTest, FindKindPrintsEachRecordsKind) {
     EXPECT_EQ(run({"find", path("image.bin"), "--kind", "aiff"}).out, aiff + "\n" + size + "\n");
 }
 
+// A kind's name is the user's text: each format escapes it as it escapes a
+// path, in every record of that kind.
+TEST_F(CarveTest, FindKindEscapesItsNameInEachFormat) {
+    write_file(dir / "image.bin", "xxxxRIFFyyRIFF");
+    const std::string kind = "heading=RIFF,name=a\"b\tc\\\xff";
+    const struct {
+        const char* format;
+        std::string out;
+    } cases[] = {
+        {"lines", "4\n10\n14\n"},
+        {"tsv",
+         "kind\toffset\tposition\na\"b\\tc\\\\\xff\t4\t4\na\"b\\tc\\\\\xff\t10\t10\n"
+         "size\t14\t14\n"},
+        {"jsonl",
+         "{\"kind\":\"a\\\"b\\tc\\\\\\udcff\",\"offset\":4,\"position\":4}\n"
+         "{\"kind\":\"a\\\"b\\tc\\\\\\udcff\",\"offset\":10,\"position\":10}\n"
+         "{\"kind\":\"size\",\"offset\":14,\"position\":14}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Outcome found =
+            run({"find", path("image.bin"), "--kind", kind, "--format", c.format});
+        EXPECT_EQ(found.exit_status, 0) << found.err;
+        EXPECT_EQ(found.out, c.out);
+    }
+}
+
 TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
     Container image;
     image.add(fixture("sine8.wav"));
@@ -355,7 +411,7 @@ TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
         {{"--kind", "hex=1234"}, "the heading '1234' is not four bytes in hex"},
         {{"--kind", "heading=WAVE,end=field:4"}, "it takes an offset, a width, a byte order"},
         {{"--align", "0"}, "--align: '0' is zero"},
-        {{"--align", "-4"}, "--align: '-4' is negative"},
+        {{"--align", "-4"}, "--align: '-4' is no count of bytes: a count takes no sign"},
         {{"--hash", "md5"}, "--hash: 'md5' is no hash this program knows: sha256"},
         {{"--min-size", "lots"}, "--min-size: 'lots' is no count of bytes"},
     };
@@ -371,15 +427,17 @@ TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
     EXPECT_NE(missing.err.find("missing.bin"), std::string::npos);
 }
 
-// A piece path that names the data file or the list carve writes is refused
-// however it names it: the file itself through a hard link, the list under
-// another spelling or through the link it was saved through. A symbolic link
-// at the piece path is refused as such, before either.
+// A piece path that names the data file or the list carve keeps is refused
+// however it names it, and both stay as they were: the data file or the list
+// through a hard link, a list not yet written under another spelling or
+// through the link it is to be saved through. A symbolic link at the piece
+// path is refused as such, before either.
 TEST_F(CarveTest, NeverCutsIntoTheDataFileOrTheList) {
     Container image;
     image.add(fixture("sine8.wav"));
     write_file(dir / "image.bin", image.bytes);
     const std::string piece = path(std::to_string(image.files[0].first) + ".wav");
+    const std::string piece_spelled_otherwise = path("./" + fs::path(piece).filename().string());
     const struct {
         const char* name;
         void (*set_up)(const fs::path& dir, const fs::path& piece);
@@ -392,11 +450,18 @@ TEST_F(CarveTest, NeverCutsIntoTheDataFileOrTheList) {
         {"a hard link to the data file",
          [](const fs::path& d, const fs::path& p) { fs::create_hard_link(d / "image.bin", p); }, "",
          "Cannot cut into '" + piece + "': it is the data file '" + path("image.bin") + "' itself"},
-        {"the list, spelled otherwise", [](const fs::path&, const fs::path&) {},
-         path("./" + fs::path(piece).filename().string()),
-         "Cannot cut into '" + piece + "': it is the list file '" +
-             path("./" + fs::path(piece).filename().string()) + "' itself"},
-        {"the list, saved through a link",
+        {"a hard link to the list",
+         [](const fs::path& d, const fs::path& p) {
+             write_file(d / "list.rtf", "an older list");
+             fs::create_hard_link(d / "list.rtf", p);
+         },
+         path("list.rtf"),
+         "Cannot cut into '" + piece + "': it is the list file '" + path("list.rtf") + "' itself"},
+        {"a list not yet written, spelled otherwise", [](const fs::path&, const fs::path&) {},
+         piece_spelled_otherwise,
+         "Cannot cut into '" + piece + "': it is the list file '" + piece_spelled_otherwise +
+             "' itself"},
+        {"a list not yet written, to be saved through a link",
          [](const fs::path& d, const fs::path& p) { fs::create_symlink(p, d / "list.rtf"); },
          path("list.rtf"),
          "Cannot cut into '" + piece + "': it is the list file '" + path("list.rtf") + "' itself"},
@@ -404,6 +469,8 @@ TEST_F(CarveTest, NeverCutsIntoTheDataFileOrTheList) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.set_up(dir, piece);
+        const std::string list_before =
+            fs::exists(dir / "list.rtf") ? read_file(dir / "list.rtf") : "";
         std::vector<std::string> arguments = {"carve", path("image.bin"), "--prefix", path("")};
         if (!c.list.empty()) {
             arguments.insert(arguments.end(), {"--list", c.list});
@@ -412,28 +479,11 @@ TEST_F(CarveTest, NeverCutsIntoTheDataFileOrTheList) {
         EXPECT_EQ(carved.exit_status, 1);
         EXPECT_EQ(carved.err, "nareznik-cli: " + c.message + "\n");
         EXPECT_EQ(read_file(dir / "image.bin"), image.bytes);
-        if (!c.list.empty()) {
-            EXPECT_EQ(read_file(c.list).substr(0, 5), "{\\rtf");
-        }
+        EXPECT_EQ(fs::exists(dir / "list.rtf") ? read_file(dir / "list.rtf") : "", list_before);
         fs::remove(piece);
         fs::remove(dir / "list.rtf");
     }
-}
-
-// A hard link to the list there was: carve saves its list as a new file, so
-// the link holds the old one, no longer the list, and the piece replaces it.
-TEST_F(CarveTest, AHardLinkToAnOldListIsNoLongerTheList) {
-    Container image;
-    image.add(fixture("sine8.wav"));
-    write_file(dir / "image.bin", image.bytes);
-    const std::string piece = path(std::to_string(image.files[0].first) + ".wav");
-    write_file(dir / "list.rtf", "an older list");
-    fs::create_hard_link(dir / "list.rtf", piece);
-    const Outcome carved =
-        run({"carve", path("image.bin"), "--prefix", path(""), "--list", path("list.rtf")});
-    EXPECT_EQ(carved.exit_status, 0) << carved.err;
-    EXPECT_EQ(read_file(piece), image.files[0].second);
-    EXPECT_EQ(read_file(dir / "list.rtf").substr(0, 5), "{\\rtf");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"image.bin"});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "scratch_directory.h"
 #include "system_words.h"
 #include "test_files.h"
+#include "tsv_records.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ using test_files::read_file;
 using test_files::write_file;
 
 using test_files::three_riffs;
+using test_files::tsv_rows;
 
 // The program under test: the one built beside these tests, or the one
 // NAREZNIK_CLI_UNDER_TEST names (the Windows build, through wine).
@@ -258,64 +260,173 @@ TEST_F(CliTest, FailedCommandsReportOnStandardErrorAndLeaveNoFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
-TEST_F(CliTest, BadUsageExitsWithTwo) {
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
-        {{}, "A subcommand is required"},
-        {{"cut"}, "A subcommand is required"},
-        {{"one", path("data.bin"), "0"}, "A2 is required"},
-        {{"all", path("data.bin")}, "--list is required"},
-        {{"find", path("data.bin"), "--heading", "WAV"},
-         "--heading: 'WAV' has fewer than four characters"},
-        {{"find", path("data.bin"), "--heading", "WAVü"},
-         "--heading: 'WAVü' has a character outside Windows-1251 among its first four"},
-        {{"find", path("data.bin"), "--correction", "-8x"},
-         "--correction: '-8x' is not a valid integer value"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments.back());
-        const Outcome refused = run(c.arguments);
-        EXPECT_EQ(refused.exit_status, 2);
-        EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err, c.message + "\nRun with --help for more information.\n");
-    }
+// What a usage error prints: the program's name, the fault, and where to read
+// more: the help of the command named, or the program's when none is.
+std::string usage_error(const std::vector<std::string>& arguments, const std::string& fault) {
+    const bool command = !arguments.empty() && (arguments[0] == "find" || arguments[0] == "one" ||
+                                                arguments[0] == "all" || arguments[0] == "carve");
+    return "nareznik-cli: " + fault + "\nRun 'nareznik-cli" + (command ? " " + arguments[0] : "") +
+           " --help' for more information.\n";
 }
 
-TEST_F(CliTest, ABadOptionValueIsNamedWithItsTextAndNothingIsWritten) {
+std::vector<std::string> with(std::vector<std::string> arguments,
+                              const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+TEST_F(CliTest, BadUsageIsNamedExitsWithTwoAndWritesNothing) {
     write_file(dir / "list.txt", "10\n46\n");
-    const std::vector<std::string> all = {"all",      path("data.bin"), "--list", path("list.txt"),
-                                          "--prefix", prefix()};
-    const auto with = [&](std::vector<std::string> arguments, const std::string& option,
-                          const std::string& value) {
-        arguments.push_back(option);
-        arguments.push_back(value);
-        return arguments;
-    };
-    const std::vector<std::string> find = {"find", path("data.bin"), "--list", path("found.rtf")};
-    const struct {
+    // A piece named 10 under p/o/ whose extension climbs two folders would
+    // land in the scratch directory as "escaped", were it taken.
+    fs::create_directories(dir / "p" / "o" / "10");
+    const std::string data = path("data.bin");
+    const std::string p = (dir / "p" / "o" / "").string();
+    const std::vector<std::string> find = {"find", data, "--list", path("found.rtf")};
+    const std::vector<std::string> one = {"one", data, "10", "46", "--prefix", p};
+    const std::vector<std::string> all = {"all", data, "--list", path("list.txt"), "--prefix", p};
+    const std::vector<std::string> carve = {"carve", data, "--prefix", p};
+    const std::string escaping = "/../../escaped";
+    const std::string escape =
+        "the extension '" + escaping +
+        "' holds a path separator, which would lead a piece out of its prefix's folder";
+    const std::string commands = "the commands are find, one, all, carve, list";
+    struct Case {
         std::vector<std::string> arguments;
-        std::string message;
-    } cases[] = {
-        {with(find, "--heading", "WAV"), "--heading: 'WAV' has fewer than four characters"},
-        {with(find, "--heading", "WAVü"),
-         "--heading: 'WAVü' has a character outside Windows-1251 among its first four"},
-        {with(find, "--correction", "-8x"), "--correction: '-8x' is not a valid integer value"},
-        {with(find, "--format", "xml"), "--format: 'xml' is none of lines, tsv, jsonl"},
-        {with(all, "--format", "csv"), "--format: 'csv' is none of lines, tsv, jsonl"},
-        {with(all, "--end", "wave"), "--end: 'wave' is none of next, riff"},
-        {with(all, "--max-size", "1M"), "--max-size: '1M' is not a valid integer value"},
-        {with(all, "--max-size", "$FFFFFFFF"),
-         "--max-size: '$FFFFFFFF' is negative; a piece holds 0 bytes or more"},
+        std::string fault;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+    std::vector<Case> cases = {
+        {{}, "a command is needed: find, one, all, carve, list"},
+        {{"cut", data}, "unknown command 'cut'; " + commands},
+        {{"--bogus"}, "unknown option '--bogus'; " + commands},
+        {{"one", data, "0"}, "A2 is required"},
+        {{"all", data}, "--list is required"},
+        {with(find, {"--heading", "WAV"}), "--heading: 'WAV' has fewer than four characters"},
+        {with(find, {"--heading", "WAVü"}),
+         "--heading: 'WAVü' has a character outside Windows-1251 among its first four"},
+        {with(find, {"--correction", "-8x"}), "--correction: '-8x' is not a valid integer value"},
+        {with(find, {"--kind", "wav", "--heading", "WAVE"}),
+         "--heading does not go with --kind: each kind brings its own headings and correction"},
+        {with(find, {"--correction", "0", "--kind", "wav"}),
+         "--correction does not go with --kind: each kind brings its own headings and correction"},
+        {with(find, {"--format", "xml"}), "--format: 'xml' is none of lines, tsv, jsonl"},
+        {with(all, {"--format", "csv"}), "--format: 'csv' is none of lines, tsv, jsonl"},
+        {with(all, {"--end", "wave"}), "--end: 'wave' is none of next, riff"},
+        {with(all, {"--max-size", "0"}),
+         "--max-size: '0' is zero; every piece would be cut to nothing: give 1 or more"},
+        {with(carve, {"--max-size", "0"}),
+         "--max-size: '0' is zero; every piece would be cut to nothing: give 1 or more"},
+        {with(carve, {"--from", "30", "--to", "10"}),
+         "--to (10) is not past --from (30): no offset would be searched"},
+        {with(carve, {"--to", "0x10", "--from", "16"}),
+         "--to (16) is not past --from (16): no offset would be searched"},
+        {with(carve, {"--to", "0"}),
+         "--to (0) is not past --from (0): no offset would be searched"},
+        {with(carve, {"--max-size", "1K", "--min-size", "1025"}),
+         "--min-size (1025) is past --max-size (1024): every piece would be skipped"},
+        {with(carve, {"--kind", "heading=RIFF,end=field:4:4:le:*2:*3"}),
+         "--kind: The kind 'heading=RIFF,end=field:4:4:le:*2:*3': "
+         "field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]: '*3' is a second multiplier; give "
+         "*TIMES at most once"},
+        {with(one, {"--ext", escaping}), "--ext: " + escape},
+        {with(all, {"--ext", escaping}), "--ext: " + escape},
+        {with(carve, {"--kind", "heading=RIFF,ext=" + escaping}),
+         "--kind: The kind 'heading=RIFF,ext=" + escaping + "': " + escape},
+    };
+    if (windows_program()) {
+        const std::string back = "\\..\\..\\escaped";
+        cases.push_back({with(one, {"--ext", back}),
+                         "--ext: the extension '" + back +
+                             "' holds a path separator, which would lead a piece out of its "
+                             "prefix's folder"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
         const Outcome refused = run(c.arguments);
         EXPECT_EQ(refused.exit_status, 2);
         EXPECT_EQ(refused.out, "");
-        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err, usage_error(c.arguments, c.fault));
+    }
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"data.bin", "list.txt", "p"}));
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir / "p"),
+                            fs::recursive_directory_iterator()),
+              2);  // p/o and p/o/10
+}
+
+// Every option that takes a count of bytes, and each number inside a kind that
+// is one, given one good and one bad count: the good one does what it says,
+// the bad one is a usage error naming the text.
+TEST_F(CliTest, EveryCountOfBytesTakesOneGrammar) {
+    write_file(dir / "list.txt", "10\n46\n");
+    // Pieces of 24 bytes at each RIFF (10, 46, 83), however RIFF is walked.
+    const std::string fixed = "heading=RIFF,end=fixed:24";
+    const std::vector<std::string> carve = {"carve", path("data.bin"), "--kind", fixed};
+    const std::vector<std::string> all = {"all", path("data.bin"), "--list", path("list.txt")};
+    const std::vector<std::string> kind = {"carve", path("data.bin")};
+    const std::string no_sign = "is no count of bytes: a count takes no sign";
+    const std::string no_digit =
+        "is no count of bytes: it begins with no digit (decimal, or 0x and hexadecimal digits)";
+    const std::string too_large = "is too large; the most is 9223372036854775807 (2^63 - 1)";
+    const auto no_suffix = [](const std::string& suffix) {
+        return "is no count of bytes: '" + suffix +
+               "' after the number is none of the suffixes K, M, G, T (powers of 1024)";
+    };
+    const auto own = [](const std::string& end) { return "heading=RIFF,end=" + end; };
+    const struct {
+        std::vector<std::string> command;
+        std::string option;
+        std::string good;
+        std::string pieces;  // what the good count gives: start-end of each, and if skipped
+        std::string bad;
+        std::string fault;  // after the option's name, or the kind's text and the place
+    } cases[] = {
+        {carve, "--from", "0x2E", "46-70 83-107", "-1", "'-1' " + no_sign},
+        {carve, "--from", "0x80000000", "", "0x8000000000000000",
+         "'0x8000000000000000' " + too_large},
+        {carve, "--to", "0x2E", "10-34", "4 6", "'4 6' " + no_suffix(" 6")},
+        {carve, "--to", "8T", "10-34 46-70 83-107", "9223372036854775808",
+         "'9223372036854775808' " + too_large},
+        {carve, "--align", "0x2", "10-34 46-70", "2k", "'2k' " + no_suffix("k")},
+        {carve, "--min-size", "1K", "10-34-skipped 46-70-skipped 83-107-skipped", "1KiB",
+         "'1KiB' " + no_suffix("KiB")},
+        {carve, "--max-size", "0x10", "10-26 46-62 83-99", "",
+         "'' is no count of bytes: it is empty"},
+        {all, "--max-size", "0x100000000", "10-46", "$10", "'$10' " + no_digit},
+        {all, "--max-size", "16", "10-26", "0x",
+         "'0x' is no count of bytes: no hexadecimal digit "
+         "follows 0x"},
+        {kind, "--kind", own("fixed:0x10"), "10-26 46-62 83-99", own("fixed:K"),
+         "fixed:N: 'K' is no count of bytes: a suffix needs a number before it"},
+        {kind, "--kind", own("field:0x4:4:le"), "10-26 46-62 83-99", own("field:4h:4:le"),
+         "the field's offset: '4h' " + no_suffix("h")},
+        {kind, "--kind", own("field:4:0x4:le"), "10-26 46-62 83-99", own("field:4:four:le"),
+         "the field's width: 'four' " + no_digit},
+        {kind, "--kind", own("field:4:4:le:*2"), "10-42 46-78 83-115", own("field:4:4:le:*2m"),
+         "the field's multiplier: '2m' " + no_suffix("m")},
+        {kind, "--kind", own("field:4:4:le:+0x8"), "10-34 46-70 83-107", own("field:4:4:le:+-8"),
+         "the field's amount: '-8' " + no_sign},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option + " " + c.good);
+        const std::vector<std::string> options = {"--prefix", prefix(), "--dry-run", "--format",
+                                                  "tsv"};
+        const Outcome good = run(with(with(c.command, {c.option, c.good}), options));
+        EXPECT_EQ(good.exit_status, 0) << good.err;
+        std::string pieces;
+        const std::size_t start = c.command[0] == "carve" ? 2 : 1;  // the start's field
+        for (const auto& record : tsv_rows(good.out)) {
+            pieces += (pieces.empty() ? "" : " ") + record[start] + "-" + record[start + 1] +
+                      (record.back() == "skipped" ? "-skipped" : "");
+        }
+        EXPECT_EQ(pieces, c.pieces);
+
+        const Outcome bad = run(with(with(c.command, {c.option, c.bad}), options));
+        EXPECT_EQ(bad.exit_status, 2);
+        EXPECT_EQ(bad.out, "");
+        const std::string fault = c.option == "--kind"
+                                      ? "--kind: The kind '" + c.bad + "': " + c.fault
+                                      : c.option + ": " + c.fault;
+        EXPECT_EQ(bad.err, usage_error(c.command, fault));
     }
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"data.bin", "list.txt"}));
 }
@@ -343,6 +454,20 @@ TEST_F(CliTest, VersionAndHelpSucceed) {
         for (const std::string& option : c.options) {
             EXPECT_NE(shown.out.find(option), std::string::npos) << c.command << " " << option;
         }
+    }
+}
+
+TEST_F(CliTest, EveryHelpEndsWithTheExitStatuses) {
+    const std::string statuses =
+        "Exit status: 0 on success; 1 when the command fails (the message names the file and the "
+        "reason); 2 on bad usage (the message names the option and its text, and nothing is "
+        "written).\n";
+    for (const char* command : {"", "find", "one", "all", "carve", "list"}) {
+        SCOPED_TRACE(command);
+        const Outcome help = run(*command == '\0' ? std::vector<std::string>{"--help"}
+                                                  : std::vector<std::string>{command, "--help"});
+        EXPECT_EQ(help.exit_status, 0);
+        EXPECT_TRUE(help.out.ends_with(statuses)) << help.out;
     }
 }
 
@@ -436,103 +561,105 @@ TEST_F(CliTest, FindNeverWritesItsListOverTheDataFile) {
 using test_files::big;
 using test_files::little;
 
-// A RIFF-like header of the given id and size field, then `body` bytes
-// (counted from offset 8) of filler.
-std::string riff(const std::string& id, const std::string& size_field, std::size_t body) {
-    std::string bytes = id + size_field + "WAVE";
-    bytes += std::string(body - 4, 's');
-    return bytes;
+// A RIFF-family header of the given id and size field, the form type WAVE,
+// then `chunks`.
+std::string riff(const std::string& id, const std::string& size_field, const std::string& chunks) {
+    return id + size_field + "WAVE" + chunks;
 }
 
 struct RiffCase {
     const char* name;
     std::string data;
-    std::vector<std::size_t> lines;  // the list, positions in the data
-    // Each piece's start and length; and the warnings, after "warning: '<piece>' ".
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    // Each piece as its record gives it: start, end, end_reason.
+    std::vector<std::tuple<std::size_t, std::size_t, std::string>> pieces;
+    // The warnings, after "warning: '<piece>' ".
     std::vector<std::string> warnings;
 };
 
 std::vector<RiffCase> riff_cases() {
     const std::string junk = "jjjjjjjjjj";
-    const std::string odd = riff("RIFF", little(13, 4), 13);  // 21 bytes
     // A chunk list whose last chunk is of odd size, its pad not counted: 21 bytes.
-    const std::string odd_list = "RIFF" + little(13, 4) + "WAVEdata" + little(1, 4) + "x";
-    const std::string rifx = riff("RIFX", big(12, 4), 12);  // 20 bytes
-    const std::string rf64 = "RF64" + little(0xFFFFFFFF, 4) + "WAVE" + "ds64" + little(28, 4) +
-                             little(40, 8) + std::string(28, 'd');  // 8 + 40 = 48 bytes
-    const std::string stray = riff("RIFF", little(40, 4), 12) + "WAVE" + std::string(24, 'w');
-    std::vector<RiffCase> cases = {
-        {"an odd last chunk takes its pad byte", odd_list + '\0' + junk, {0, 32}, {{0, 22}}, {}},
-        {"a byte after an odd last chunk that is not 0 is no pad byte",
-         odd_list + "p" + junk,
-         {0, 32},
-         {{0, 21}},
-         {}},
-        {"an odd size whose chunk list does not end on a pad takes none",
-         odd + '\0' + junk,
-         {0, 32},
-         {{0, 21}},
-         {}},
-        {"an odd size at the file's end has no pad byte", odd, {0, 21}, {{0, 21}}, {}},
-        {"RIFX has a big-endian size", rifx + junk, {0, 30}, {{0, 20}}, {}},
-        {"RF64 keeps its size in ds64", rf64 + junk, {0, 58}, {{0, 48}}, {}},
-        {"a last file cut short runs to the end",
-         junk + riff("RIFF", little(100, 4), 30),
-         {10, 48},
-         {{10, 38}},
-         {"is truncated: its header gives 108 bytes, the data file holds 38 from its start"}},
-        {"a stray WAVE neither shortens the file nor loses its own piece",
-         stray + junk,
-         {0, 12, 58},
-         {{0, 48}, {12, 46}},
-         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
-          "the next position"}},
-        {"a size below 4 ends at the next position",
-         riff("RIFF", little(2, 4), 4) + junk,
-         {0, 5, 22},
-         {{0, 5}, {5, 17}},
-         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
-          "the next position",
-          "starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
-          "the next position"}},
-        {"an RF64 without ds64 ends at the next position",
-         riff("BW64", little(0xFFFFFFFF, 4), 30) + junk,
-         {0, 48},
-         {{0, 48}},
-         {"starts with no RIFF, RIFX, RF64 or BW64 header whose size can be read; it ends at "
-          "the next position"}},
+    const std::string odd = riff("RIFF", little(13, 4), "data" + little(1, 4) + "x");
+    const std::string rifx = riff("RIFX", big(12, 4), "data" + big(0, 4));  // 20 bytes
+    const std::string rf64 =
+        riff("RF64", little(0xFFFFFFFF, 4), "ds64" + little(28, 4) + little(40, 8)) +
+        std::string(20, 'd');  // 8 + 40 = 48 bytes
+    // Audio data that holds a WAVE where no RIFF header stands before it.
+    const std::string stray = riff("RIFF", little(40, 4), "data" + little(28, 4) + "abcdWAVE") +
+                              std::string(20, 'w');  // 48 bytes
+    const std::string ends_at_next = "; it ends at the next position";
+    const auto no_end = [&](const std::string& why) {
+        return "has no end by its rule (" + why + ")" + ends_at_next;
     };
-    return cases;
+    return {
+        {"an odd last chunk takes its pad byte", odd + '\0' + junk, {{0, 22, "riff"}}, {}},
+        {"a byte after an odd last chunk that is not 0 is no pad byte",
+         odd + "p" + junk,
+         {{0, 21, "riff"}},
+         {}},
+        {"an odd size at the file's end has no pad byte", odd, {{0, 21, "riff"}}, {}},
+        {"RIFX has a big-endian size", rifx + junk, {{0, 20, "riff"}}, {}},
+        {"RF64 keeps its size in ds64", rf64 + junk, {{0, 48, "riff"}}, {}},
+        {"a stray WAVE in the audio neither shortens the file nor makes a piece",
+         stray + junk,
+         {{0, 48, "riff"}},
+         {}},
+        {"a file inside another keeps its piece, and the outer its length",
+         riff("RIFF", little(36, 4), "LIST" + little(24, 4) + rifx + "pad!") + junk,
+         {{0, 44, "riff"}, {20, 40, "riff"}},
+         {}},
+        {"a chunk list that does not end where the header says ends at the next position",
+         riff("RIFF", little(13, 4), "fmt " + little(0, 4) + "z") + '\0' + junk + odd,
+         {{0, 32, "next"}, {32, 53, "riff"}},
+         {"does not check out: its chunk list does not end where its header says" + ends_at_next}},
+        {"a last file cut short runs to the end",
+         junk + riff("RIFF", little(100, 4), "data" + little(92, 4) + std::string(18, 's')),
+         {{10, 48, "next"}},
+         {"is truncated: its header gives 108 bytes, the data file holds 38 from its start" +
+          ends_at_next}},
+        {"a size below 4 ends at the next position",
+         riff("RIFF", little(2, 4), "") + junk + odd,
+         {{0, 22, "next"}, {22, 43, "riff"}},
+         {no_end("a RIFF header whose size cannot be right")}},
+        {"an RF64 without ds64 ends at the next position",
+         riff("BW64", little(0xFFFFFFFF, 4), std::string(26, 's')) + junk,
+         {{0, 48, "next"}},
+         {no_end("an RF64 or BW64 header without its ds64 chunk")}},
+    };
 }
 
-TEST_F(CliTest, AllEndsEachPieceWhereItsRiffHeaderSays) {
+// The one end rule of RIFF files, as carve --kind wav finds them and as all
+// --end riff cuts along the list carve wrote: the same pieces, the same
+// records and the same warnings.
+TEST_F(CliTest, CarveAndAllEndRiffFilesAlike) {
     for (const RiffCase& c : riff_cases()) {
         SCOPED_TRACE(c.name);
         test_files::ScratchDirectory case_scratch;
         const std::string data = case_scratch.path("data.bin");
-        const std::string list = case_scratch.path("list.txt");
+        const std::string list = case_scratch.path("list.rtf");
         const std::string pieces = case_scratch.path("p-");
         write_file(data, c.data);
-        std::string lines;
-        for (const std::size_t line : c.lines) {
-            lines += std::to_string(line) + "\n";
+        const Outcome carved = run({"carve", data, "--kind", "wav", "--prefix", pieces, "--list",
+                                    list, "--format", "tsv", "--dry-run"});
+        ASSERT_EQ(carved.exit_status, 0) << carved.err;
+        const Outcome cut = run({"all", data, "--list", list, "--prefix", pieces, "--end", "riff",
+                                 "--format", "tsv", "--dry-run"});
+        ASSERT_EQ(cut.exit_status, 0) << cut.err;
+        std::string carve_rows = "kind\tpath\tstart\tend\tlength\tend_reason\tstructure\tresult\n";
+        std::string all_rows = "path\tstart\tend\tlength\tend_reason\tresult\n";
+        for (const auto& [start, end, reason] : c.pieces) {
+            const std::string fields = pieces + std::to_string(start) + ".wav\t" +
+                                       std::to_string(start) + "\t" + std::to_string(end) + "\t" +
+                                       std::to_string(end - start) + "\t" + reason + "\t";
+            carve_rows +=
+                "wav\t" + fields + (reason == "riff" ? "checked" : "broken") + "\tdry-run\n";
+            all_rows += fields + "dry-run\n";
         }
-        write_file(list, lines);
-
-        const Outcome cut =
-            run({"all", data, "--list", list, "--prefix", pieces, "--end", "riff", "--ext", ""});
-        EXPECT_EQ(cut.exit_status, 0) << cut.err;
-        std::string out, err;
-        for (std::size_t k = 0; k < c.pieces.size(); ++k) {
-            const auto [start, length] = c.pieces[k];
-            const std::string piece = pieces + std::to_string(start);
-            out += piece + " ok!\n";
-            EXPECT_EQ(read_file(piece), c.data.substr(start, length)) << piece;
-        }
-        EXPECT_EQ(cut.out, out);
-        for (std::size_t k = 0; k < c.warnings.size(); ++k) {
-            EXPECT_NE(cut.err.find(c.warnings[k]), std::string::npos) << cut.err;
+        EXPECT_EQ(carved.out, carve_rows);
+        EXPECT_EQ(cut.out, all_rows);
+        EXPECT_EQ(cut.err, carved.err);
+        for (const std::string& warning : c.warnings) {
+            EXPECT_NE(cut.err.find(warning), std::string::npos) << cut.err;
         }
         EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'),
                   static_cast<std::ptrdiff_t>(c.warnings.size()))
@@ -629,7 +756,7 @@ TEST_F(CliTest, ADryRunSaysWhatItWouldCutAndWritesNothing) {
 TEST_F(CliTest, MaxSizeCutsALongPieceWithAWarning) {
     write_file(dir / "list.txt", "10\n46\n");
     const Outcome cut = run({"all", path("data.bin"), "--list", path("list.txt"), "--prefix",
-                             prefix(), "--max-size", "$10"});
+                             prefix(), "--max-size", "0x10"});
     EXPECT_EQ(cut.exit_status, 0) << cut.err;
     EXPECT_EQ(cut.out, prefix() + "10.wav ok!\n");
     EXPECT_EQ(cut.err, "nareznik-cli: warning: '" + prefix() +

@@ -1,6 +1,5 @@
 #include "carving/carve/carve_kind.h"
 
-#include <array>
 #include <optional>
 
 namespace carving {
@@ -14,32 +13,35 @@ Signature signature_of(std::string_view four) {
     return s;
 }
 
-CarveKind built_in(std::string name, std::vector<Signature> headings, std::int64_t correction,
-                   FormatEnd end) {
-    std::string extension = "." + name;
-    return {.name = std::move(name),
-            .headings = std::move(headings),
-            .correction = correction,
-            .extension = std::move(extension),
-            .end = end,
-            .built_in = true};
+CarveKind built_in(const Format& format) {
+    CarveKind kind{.name = std::string(format.name),
+                   .headings = {},
+                   .correction = format.correction,
+                   .extension = "." + std::string(format.name),
+                   .end = FormatEnd{&format},
+                   .built_in = true};
+    for (const std::string_view heading : format.headings) {
+        kind.headings.push_back(signature_of(heading));
+    }
+    return kind;
 }
 
 std::optional<CarveKind> built_in_kind(std::string_view name) {
-    if (name == "wav" || name == "avi" || name == "webp") {
-        const std::string_view heading = name == "wav" ? "WAVE" : name == "avi" ? "AVI " : "WEBP";
-        return built_in(std::string(name), {signature_of(heading)}, -8, FormatEnd::riff);
-    }
-    if (name == "aiff") {
-        return built_in("aiff", {signature_of("AIFF"), signature_of("AIFC")}, -8, FormatEnd::form);
-    }
-    if (name == "ogg") {
-        return built_in("ogg", {signature_of("OggS")}, 0, FormatEnd::ogg);
-    }
-    if (name == "png") {
-        return built_in("png", {signature_of("\x89PNG")}, 0, FormatEnd::png);
+    if (const Format* format = find_format(name)) {
+        return built_in(*format);
     }
     return std::nullopt;
+}
+
+// The built-in formats' names, each followed by what `describe` adds.
+template <typename Describe>
+std::string listed_formats(Describe describe) {
+    std::string list;
+    for (const Format* format : built_in_formats()) {
+        list.append(list.empty() ? "" : ", ").append(format->name);
+        describe(*format, list);
+    }
+    return list;
 }
 
 }  // namespace
@@ -48,17 +50,29 @@ CarveKind default_kind() {
     return *built_in_kind("wav");
 }
 
-std::string_view built_in_kind_names() noexcept {
-    return "wav, avi, webp, aiff, ogg, png";
+CarveKind next_position_kind() {
+    return {.name = "next",
+            .headings = {},
+            .correction = 0,
+            .extension = {},
+            .end = NextPositionEnd{},
+            .built_in = false};
+}
+
+std::string built_in_kind_names() {
+    return listed_formats([](const Format&, std::string&) {});
+}
+
+std::string built_in_kinds_described() {
+    return listed_formats([](const Format& format, std::string& list) {
+        list.append(" (").append(format.summary).append(")");
+    });
 }
 
 std::string_view end_rule_name(const KindEnd& end) noexcept {
     struct Namer {
         std::string_view operator()(NextPositionEnd) const { return "next"; }
-        std::string_view operator()(FormatEnd f) const {
-            constexpr std::array<std::string_view, 4> kNames{"riff", "form", "ogg", "png"};
-            return kNames[static_cast<std::size_t>(f)];
-        }
+        std::string_view operator()(FormatEnd f) const { return f.format->end_name; }
         std::string_view operator()(const SizeFieldEnd&) const { return "field"; }
         std::string_view operator()(const TerminatorEnd& t) const {
             return t.included ? "through" : "until";

@@ -6,13 +6,17 @@
 #include <variant>
 #include <vector>
 
+#include "carving/carve/formats/format.h"
 #include "carving/carve/own_end_rules.h"
 #include "carving/search/signature_scan.h"
 
 namespace carving {
 
-// The end rules that walk a format's own structure (format_walks.h).
-enum class FormatEnd { riff, form, ogg, png };
+// The end of a built-in format: its own structure, walked.
+struct FormatEnd {
+    const Format* format;
+    friend bool operator==(const FormatEnd&, const FormatEnd&) = default;
+};
 
 // At the next position, as the window's All cuts.
 struct NextPositionEnd {
@@ -34,8 +38,8 @@ struct CarveKind {
     bool built_in = false;
 };
 
-// The kind of one --kind value: a built-in name (wav, avi, webp, aiff, ogg,
-// png), or a kind of one's own as comma-separated key=value fields:
+// The kind of one --kind value: a built-in format's name (built_in_formats()), or a kind of one's
+// own as comma-separated key=value fields:
 //   heading=TEXT     four characters, taken as their Windows-1251 bytes
 //   hex=HHHHHHHH     or four bytes in hex, any bytes (exactly one of the two)
 //   correction=N     an integer text as the window reads it (default 0)
@@ -52,11 +56,16 @@ CarveKind parse_own_kind(std::string_view text);
 // correction and extension ("WAVE", -8, ".wav") with the RIFF end rule.
 CarveKind default_kind();
 
-// The names of the built-in kinds, for messages and help.
-std::string_view built_in_kind_names() noexcept;
+// A kind whose pieces end at the next position, for cutting along a list.
+CarveKind next_position_kind();
 
-// A short name of the kind's end rule, for records: riff, form, ogg, png,
-// field, through, until, fixed, next.
+// The names of the built-in kinds, for messages: "wav, avi, ...".
+std::string built_in_kind_names();
+// The same, each with what it is, for help: "wav (RIFF WAVE sound), ...".
+std::string built_in_kinds_described();
+
+// A short name of the kind's end rule, for records: a format's end name
+// (riff, form, ogg, png), field, through, until, fixed, next.
 std::string_view end_rule_name(const KindEnd& end) noexcept;
 
 }  // namespace carving

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <optional>
 #include <set>
 
 #include "carving/carve/carve_kind.h"
 #include "carving/files/error.h"
+#include "carving/pieces/piece_range.h"
 #include "carving/search/heading.h"
+#include "carving/text/byte_count.h"
 #include "carving/text/integer_text.h"
 
 namespace carving {
 namespace {
 
 constexpr std::size_t kLongestTerminator = 64;
+constexpr std::string_view kFieldForm = "field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]";
 
 [[noreturn]] void refuse(std::string_view kind, const std::string& why) {
     throw Error("The kind '" + std::string(kind) + "': " + why);
@@ -39,21 +41,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
         }
         at = next + 1;
     }
-}
-
-// A decimal number, or hexadecimal after "0x"; nothing else.
-std::optional<std::uint64_t> unsigned_number(std::string_view text) {
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<std::vector<std::byte>> hex_bytes(std::string_view text) {
@@ -112,8 +99,14 @@ class OwnKindParser {
         } else if (key == "correction") {
             kind.correction = correction(value);
         } else if (key == "ext") {
+            if (const std::optional<std::string> fault = extension_fault(value)) {
+                refuse(text_, *fault);
+            }
             kind.extension = std::string(value);
         } else if (key == "name") {
+            if (value.empty()) {
+                refuse(text_, "name= is empty; without it the kind is named after its extension");
+            }
             kind.name = std::string(value);
         } else if (key == "end") {
             kind.end = end_rule(value);
@@ -157,6 +150,33 @@ class OwnKindParser {
     KindEnd end_rule(std::string_view value) const;
     SizeFieldEnd size_field(const std::vector<std::string_view>& parts) const;
 
+    static bool is_amount(std::string_view part) {
+        return part.starts_with('+') || part.starts_with('-');
+    }
+
+    // Why `part` cannot stand after `before` in a size field.
+    static std::string_view misplaced(std::string_view part, std::string_view before) {
+        if (part.starts_with('*')) {
+            return before.starts_with('*')
+                       ? "is a second multiplier; give *TIMES at most once"
+                       : "comes after the amount; the multiplier comes first, as it is applied "
+                         "first";
+        }
+        if (is_amount(part)) {
+            return "is a second amount; give +PLUS or -PLUS at most once";
+        }
+        return "is none of *TIMES, +PLUS, -PLUS";
+    }
+
+    // A count of bytes (byte_count.h) in the end rule, `what` naming its place.
+    std::uint64_t count(std::string_view what, std::string_view number) const {
+        try {
+            return parse_byte_count(number);
+        } catch (const Error& failure) {
+            refuse(text_, std::string(what).append(": ").append(failure.what()));
+        }
+    }
+
     static std::size_t utf8_length(std::string_view text) {
         std::size_t count = 0;
         for (const char c : text) {
@@ -176,11 +196,11 @@ KindEnd OwnKindParser::end_rule(std::string_view value) const {
         return NextPositionEnd{};
     }
     if (form == "fixed" && parts.size() == 2) {
-        const auto length = unsigned_number(parts[1]);
-        if (!length || *length == 0) {
+        const std::uint64_t length = count("fixed:N", parts[1]);
+        if (length == 0) {
             refuse(text_, "fixed:N needs a length N of at least 1");
         }
-        return FixedEnd{*length};
+        return FixedEnd{length};
     }
     if ((form == "through" || form == "until") && parts.size() == 2) {
         const auto bytes = hex_bytes(parts[1]);
@@ -193,48 +213,47 @@ KindEnd OwnKindParser::end_rule(std::string_view value) const {
         return size_field(parts);
     }
     refuse(text_, "the end '" + std::string(value) +
-                      "' is none of next, fixed:N, through:HEX, until:HEX, "
-                      "field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]");
+                      "' is none of next, fixed:N, through:HEX, until:HEX, " +
+                      std::string(kFieldForm));
 }
 
 SizeFieldEnd OwnKindParser::size_field(const std::vector<std::string_view>& parts) const {
-    const auto wrong = [&](const std::string& why) {
-        refuse(text_, "field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]: " + why);
-    };
     if (parts.size() < 4 || parts.size() > 6) {
-        wrong("it takes an offset, a width, a byte order and at most a multiplier and an amount");
+        refuse(text_, std::string(kFieldForm) +
+                          ": it takes an offset, a width, a byte order and at most a "
+                          "multiplier and an amount");
     }
     SizeFieldEnd field;
-    const auto offset = unsigned_number(parts[1]);
-    const auto width = unsigned_number(parts[2]);
-    if (!offset) {
-        wrong("the offset '" + std::string(parts[1]) + "' is no number");
-    }
-    if (!width || (*width != 1 && *width != 2 && *width != 4 && *width != 8)) {
-        wrong("the width is 1, 2, 4 or 8 bytes");
+    field.offset = count("the field's offset", parts[1]);
+    const std::uint64_t width = count("the field's width", parts[2]);
+    if (width != 1 && width != 2 && width != 4 && width != 8) {
+        refuse(text_, std::string(kFieldForm) + ": the width is 1, 2, 4 or 8 bytes");
     }
     if (parts[3] != "le" && parts[3] != "be") {
-        wrong("the byte order is le or be");
+        refuse(text_, std::string(kFieldForm) + ": the byte order is le or be");
     }
-    field.offset = *offset;
-    field.width = static_cast<std::size_t>(*width);
+    field.width = static_cast<std::size_t>(width);
     field.big_endian = parts[3] == "be";
-    for (std::size_t i = 4; i < parts.size(); ++i) {
-        const std::string_view part = parts[i];
-        const auto number = part.empty() ? std::nullopt : unsigned_number(part.substr(1));
-        if (!number || (part[0] == '*' && *number == 0)) {
-            wrong(quoted(part) + " is none of *TIMES (at least 1), +PLUS, -PLUS");
+    // At most a multiplier, then at most an amount: the order the length is
+    // worked out in.
+    std::size_t next = 4;
+    if (next < parts.size() && parts[next].starts_with('*')) {
+        field.times = count("the field's multiplier", parts[next].substr(1));
+        if (field.times == 0) {
+            refuse(text_, std::string(kFieldForm) + ": " + quoted(parts[next]) +
+                              " is none of *TIMES (at least 1)");
         }
-        if (part[0] == '*') {
-            field.times = *number;
-        } else if ((part[0] == '+' || part[0] == '-') &&
-                   *number <=
-                       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            const auto amount = static_cast<std::int64_t>(*number);
-            field.plus = part[0] == '+' ? amount : -amount;
-        } else {
-            wrong(quoted(part) + " is none of *TIMES, +PLUS, -PLUS");
-        }
+        ++next;
+    }
+    if (next < parts.size() && is_amount(parts[next])) {
+        const auto amount =
+            static_cast<std::int64_t>(count("the field's amount", parts[next].substr(1)));
+        field.plus = parts[next].starts_with('+') ? amount : -amount;
+        ++next;
+    }
+    if (next < parts.size()) {
+        refuse(text_, std::string(kFieldForm) + ": " + quoted(parts[next]) + " " +
+                          std::string(misplaced(parts[next], parts[next - 1])));
     }
     return field;
 }

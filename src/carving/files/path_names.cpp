@@ -1,5 +1,8 @@
 #include "carving/files/path_names.h"
 
+#include <algorithm>
+
+#include "carving/files/file_descriptor.h"
 #include "carving/files/system_types.h"
 
 namespace carving {
@@ -28,6 +31,23 @@ std::string folder_of(const std::string& path) {
 
 std::string name_of(const std::string& path) {
     return path.substr(name_start(path));
+}
+
+bool same_place(const std::string& a, const std::string& b) {
+    const std::string name_a = name_of(a);
+    const std::string name_b = name_of(b);
+#ifdef _WIN32
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const bool same_name = std::equal(name_a.begin(), name_a.end(), name_b.begin(), name_b.end(),
+                                      [&](char x, char y) { return lower(x) == lower(y); });
+#else
+    const bool same_name = name_a == name_b;
+#endif
+    if (!same_name || name_a.empty()) {
+        return false;
+    }
+    const std::optional<FileIdentity> folder = FileIdentity::at(folder_of(a));
+    return folder && folder == FileIdentity::at(folder_of(b));
 }
 
 std::string resolved_from(const std::string& folder, const std::string& path) {

@@ -15,10 +15,9 @@ constexpr std::string_view kSave = "Cannot save";
 // What the system allows before it gives up on a chain of links.
 constexpr int kMaxLinks = 40;
 
-// The path with every symbolic link at its last component followed, so that
-// saving through a link replaces what it points at and keeps the link. A
-// dangling link gives the path it points at, where the new file is made.
-std::string without_final_links(const std::string& path) {
+}  // namespace
+
+std::string saved_path(const std::string& path) {
     std::string current = path;
     for (int links = 0;; ++links) {
         FileStatus info{};
@@ -39,11 +38,9 @@ std::string without_final_links(const std::string& path) {
     }
 }
 
-}  // namespace
-
 ReplacingFile::ReplacingFile(const std::string& path, const std::string& must_not_replace)
     : path_(path), must_not_replace_(must_not_replace) {
-    const std::string target = without_final_links(path);
+    const std::string target = saved_path(path);
     const std::string name = name_of(target);
     if (name.empty() || name == "." || name == "..") {
         throw_system_error(kSave, path_, EISDIR);

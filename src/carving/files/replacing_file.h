@@ -10,6 +10,13 @@
 
 namespace carving {
 
+// The file a ReplacingFile for `path` writes: `path` with every symbolic link
+// at its last component followed, so that saving through a link replaces
+// what it points at and keeps the link; a dangling link gives the path it
+// points at, where the new file is made. A chain of links that cannot be
+// followed throws Error: "Cannot save '<path>': <the reason>".
+std::string saved_path(const std::string& path);
+
 // A new file that takes the place of `path` only on commit(): until then the
 // file at `path` stays as it was, and without commit() the new one vanishes,
 // even when the program is killed, so `path` always holds either the whole

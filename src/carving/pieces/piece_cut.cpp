@@ -16,6 +16,7 @@
 #include "carving/files/made_folders.h"
 #include "carving/files/path_names.h"
 #include "carving/files/pending_file.h"
+#include "carving/files/replacing_file.h"
 #include "carving/files/system_calls.h"
 
 namespace carving {
@@ -125,12 +126,25 @@ PieceCut PieceCutter::cut(const PieceRange& range) const {
         throw std::invalid_argument("a piece range that ends before it starts");
     }
     PieceCut cut{piece_path(target_, range), 0, range.length()};
+    // A list not written yet is refused too: it would take the piece's place,
+    // also where its path is a link to the piece's, which the list is saved
+    // through.
+    if (!target_.list_file.empty() && same_place(cut.path, saved_path(target_.list_file))) {
+        throw Error("Cannot cut into '" + cut.path + "': it is the list file '" +
+                    target_.list_file + "' itself");
+    }
     const int base = this->base();
     PendingFile piece(
         base,
         base == AT_FDCWD ? cut.path : name_of(target_.prefix) + range.name + target_.extension,
         cut.path);
     cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
+    if (target_.planned && cut.bytes_copied < cut.range_length) {
+        throw Error("Cannot cut '" + cut.path + "': the data file '" + data_.path() +
+                    "' shrank while it was being cut, and holds " +
+                    std::to_string(cut.bytes_copied) + " of the piece's " +
+                    std::to_string(cut.range_length) + " bytes");
+    }
     piece.name_it("Cannot create", [&](const FileStatus& replaced) {
         refuse_kept_files(FileIdentity::of(replaced), cut.path, data_, target_);
     });

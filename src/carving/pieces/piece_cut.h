@@ -20,6 +20,10 @@ struct PieceTarget {
     // When not empty, the list file the pieces are cut along: a piece path
     // that names it is refused as one naming the data file is.
     std::string list_file = {};
+    // The ranges were planned within the data file as it was: a copy that
+    // comes out shorter means the file shrank meanwhile, and the piece is
+    // then refused instead of named.
+    bool planned = false;
     // Whether the folders the prefix names (all of it up to its last
     // separator: "out/sub/x-" names out and out/sub) are made where they do
     // not exist yet, at the first piece, as open_making_folders() makes
@@ -59,8 +63,10 @@ class PieceCutter {
     // whatever was there as it was. Throws Error when the piece path names
     // the data file itself, the list file, or anything but a regular file (a
     // symbolic link is not followed), or when a file step fails (a full
-    // disk), naming the step, the file and the system's reason. A range
-    // whose end lies before its start is a caller's mistake:
+    // disk), naming the step, the file and the system's reason. With a
+    // planned target, a piece that comes out shorter than its range is
+    // refused with an Error that says the data file shrank. A range whose
+    // end lies before its start is a caller's mistake:
     // std::invalid_argument.
     PieceCut cut(const PieceRange& range) const;
 

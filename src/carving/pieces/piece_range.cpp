@@ -1,8 +1,10 @@
 #include "carving/pieces/piece_range.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "carving/files/error.h"
+#include "carving/files/system_types.h"
 #include "carving/text/integer_text.h"
 
 namespace carving {
@@ -33,6 +35,16 @@ PieceRange read_piece_range(const std::string& start_text, const std::string& en
     const std::int64_t end = parse_address("Adress 2", end_text);
     check_piece_range(start, end);
     return {static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end), start_text};
+}
+
+std::optional<std::string> extension_fault(std::string_view extension) {
+    if (std::none_of(extension.begin(), extension.end(), is_path_separator)) {
+        return std::nullopt;
+    }
+    std::string fault = "the extension '";
+    fault.append(extension).append(
+        "' holds a path separator, which would lead a piece out of its prefix's folder");
+    return fault;
 }
 
 }  // namespace carving

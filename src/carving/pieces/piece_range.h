@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace carving {
 
@@ -20,5 +22,11 @@ struct PieceRange {
 // before Adress 1. An integer text holds no separator or dot, so the name
 // can never lead a piece path out of its prefix.
 PieceRange read_piece_range(const std::string& start_text, const std::string& end_text);
+
+// Why the command line cannot end its pieces' names in `extension`, or
+// nothing when it can: an extension holding a path separator (a slash, and
+// on Windows a backslash too) could lead a piece out of its prefix's folder.
+// (The window takes its fields as typed.)
+std::optional<std::string> extension_fault(std::string_view extension);
 
 }  // namespace carving

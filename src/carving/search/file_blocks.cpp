@@ -65,9 +65,10 @@ class DataExtents {
 
 class BlockWalk {
   public:
-    BlockWalk(const FileDescriptor& file, std::uint64_t size, std::size_t overlap,
-              BlockScanner& scanner)
+    BlockWalk(const FileDescriptor& file, std::uint64_t from, std::uint64_t size,
+              std::size_t overlap, BlockScanner& scanner)
         : file_(file),
+          from_(from),
           size_(size),
           overlap_(std::min(overlap, kMostBlockOverlap)),
           scanner_(scanner),
@@ -76,7 +77,8 @@ class BlockWalk {
     // False when the scanner stopped the walk.
     bool run() {
         DataExtents extents(file_, size_);
-        for (std::uint64_t at = 0; at < size_;) {
+        buffer_offset_ = from_;
+        for (std::uint64_t at = from_; at < size_;) {
             const Extent data = extents.next(at);
             if (data.begin > at && !pass_hole(at, data.begin)) {
                 return false;
@@ -208,6 +210,7 @@ class BlockWalk {
     }
 
     const FileDescriptor& file_;
+    std::uint64_t from_;
     std::uint64_t size_;
     std::size_t overlap_;
     BlockScanner& scanner_;
@@ -219,9 +222,18 @@ class BlockWalk {
 
 }  // namespace
 
-bool walk_file_blocks(const FileDescriptor& file, std::uint64_t size, std::size_t overlap,
-                      BlockScanner& scanner) {
-    return BlockWalk(file, size, overlap, scanner).run();
+HeadingOffsets heading_offsets_in_zeros(const FileBlock& block, const Signature& heading) noexcept {
+    const bool zeros =
+        std::all_of(heading.begin(), heading.end(), [](std::byte b) { return b == std::byte{0}; });
+    if (!zeros || block.size < heading.size()) {
+        return {};
+    }
+    return {block.offset, block.offset + block.size - heading.size() + 1};
+}
+
+bool walk_file_blocks(const FileDescriptor& file, std::uint64_t from, std::uint64_t to,
+                      std::size_t overlap, BlockScanner& scanner) {
+    return BlockWalk(file, from, to, overlap, scanner).run();
 }
 
 }  // namespace carving

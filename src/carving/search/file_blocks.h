@@ -5,6 +5,7 @@
 #include <span>
 
 #include "carving/files/file_descriptor.h"
+#include "carving/search/signature_scan.h"
 
 namespace carving {
 
@@ -26,6 +27,15 @@ struct FileBlock {
     bool is_zeros() const noexcept { return bytes.empty() && size != 0; }
 };
 
+// The offsets of a block of zeros at which a heading stands: none unless the
+// heading is four zero bytes, and then every offset that leaves it wholly
+// inside the block, [first, end).
+struct HeadingOffsets {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+};
+HeadingOffsets heading_offsets_in_zeros(const FileBlock& block, const Signature& heading) noexcept;
+
 class BlockScanner {
   public:
     virtual ~BlockScanner() = default;
@@ -36,7 +46,7 @@ class BlockScanner {
 // The most that consecutive blocks can share.
 inline constexpr std::size_t kMostBlockOverlap = 4095;
 
-// Hands the first `size` bytes of an open file to `scanner` as blocks in
+// Hands the bytes [from, to) of an open file to `scanner` as blocks in
 // ascending order, through one buffer of kSearchReadBytes, whatever the
 // file's size. Each block after the first begins `overlap` bytes before the
 // one before it ended, so that every run of up to overlap + 1 bytes lies
@@ -54,9 +64,10 @@ inline constexpr std::size_t kMostBlockOverlap = 4095;
 // <reason>", N the offset of the first page that cannot be read) after every
 // byte before that page has been handed over. A file that turns out shorter
 // than `size` (another program shrank it) throws an Error that says the file
-// changed while it was being searched. False when the scanner stopped the
-// walk, true when every block was handed over.
-bool walk_file_blocks(const FileDescriptor& file, std::uint64_t size, std::size_t overlap,
-                      BlockScanner& scanner);
+// changed while it was being searched (`to` is at most the size the file
+// had). False when the scanner stopped the walk, true when every block was
+// handed over.
+bool walk_file_blocks(const FileDescriptor& file, std::uint64_t from, std::uint64_t to,
+                      std::size_t overlap, BlockScanner& scanner);
 
 }  // namespace carving

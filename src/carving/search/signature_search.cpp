@@ -26,11 +26,6 @@ Error position_out_of_range(std::int64_t correction, std::uint64_t offset) {
                  " lies outside the 64-bit range");
 }
 
-constexpr bool is_zeros(const Signature& signature) noexcept {
-    return std::all_of(signature.begin(), signature.end(),
-                       [](std::byte b) { return b == std::byte{0}; });
-}
-
 // Scans each block for the signature and hands the observer the offsets in
 // batches, up to the first whose position lies outside the 64-bit range.
 class SignatureBlocks final : public BlockScanner {
@@ -60,14 +55,9 @@ class SignatureBlocks final : public BlockScanner {
         return SearchFlow::go_on;
     }
 
-    // A hole holds the signature only where it is four zero bytes, and
-    // then at every offset of it.
     SearchFlow scan_zeros(const FileBlock& block) {
-        if (!is_zeros(signature_) || block.size < signature_.size()) {
-            return SearchFlow::go_on;
-        }
-        const std::uint64_t end = block.offset + block.size - signature_.size() + 1;
-        for (std::uint64_t at = block.offset; at < end;) {
+        const HeadingOffsets hits = heading_offsets_in_zeros(block, signature_);
+        for (std::uint64_t at = hits.first, end = hits.end; at < end;) {
             const auto count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(end - at, offsets_.size()));
             const auto batch = std::span(offsets_).first(count);
@@ -115,7 +105,7 @@ void search_file(const FileDescriptor& file, const Signature& signature, std::in
     }
     observer.scan_started();
     SignatureBlocks blocks(signature, correction, observer);
-    if (walk_file_blocks(file, size, signature.size() - 1, blocks)) {
+    if (walk_file_blocks(file, 0, size, signature.size() - 1, blocks)) {
         observer.scan_finished(size);
     }
 }

@@ -17,7 +17,8 @@ TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
     EXPECT_EQ(aiff.headings, (std::vector{signature_of("AIFF"), signature_of("AIFC")}));
     EXPECT_EQ(aiff.correction, -8);
     EXPECT_EQ(aiff.extension, ".aiff");
-    EXPECT_EQ(aiff.end, KindEnd(FormatEnd::form));
+    EXPECT_EQ(aiff.end, KindEnd(FormatEnd{find_format("aiff")}));
+    EXPECT_EQ(end_rule_name(aiff.end), "form");
     EXPECT_TRUE(aiff.built_in);
     EXPECT_EQ(parse_kind("png").headings, std::vector{signature_of("\x89PNG")});
     EXPECT_EQ(parse_kind("ogg").correction, 0);
@@ -26,7 +27,25 @@ TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
     EXPECT_EQ(initial.headings, std::vector{signature_of("WAVE")});
     EXPECT_EQ(initial.correction, -8);
     EXPECT_EQ(initial.extension, ".wav");
-    EXPECT_EQ(initial.end, KindEnd(FormatEnd::riff));
+    EXPECT_EQ(initial.end, KindEnd(FormatEnd{find_format("wav")}));
+    EXPECT_EQ(end_rule_name(initial.end), "riff");
+}
+
+// Every kind the registry holds is a --kind name, named and ended as its
+// format says, and the help lists it.
+TEST(ParseKind, EveryRegisteredFormatIsAKind) {
+    for (const Format* format : built_in_formats()) {
+        const std::string name(format->name);
+        const CarveKind kind = parse_kind(name);
+        EXPECT_EQ(kind.name, name);
+        EXPECT_EQ(kind.extension, "." + name);
+        EXPECT_EQ(kind.headings.size(), format->headings.size()) << name;
+        EXPECT_EQ(end_rule_name(kind.end), format->end_name);
+        EXPECT_NE(built_in_kinds_described().find(name + " (" + std::string(format->summary) + ")"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(built_in_kind_names(), "wav, avi, webp, aiff, ogg, png");
+    EXPECT_EQ(find_format("jpeg"), nullptr);
 }
 
 TEST(ParseKind, OwnKindsTakeEveryEndForm) {
@@ -42,6 +61,12 @@ TEST(ParseKind, OwnKindsTakeEveryEndForm) {
         {"heading=RIFF,end=field:4:4:le:+8", SizeFieldEnd{4, 4, false, 1, 8}},
         {"heading=WBND,end=field:0x10:2:be:*2048:-3", SizeFieldEnd{16, 2, true, 2048, -3}},
         {"heading=WBND,end=field:8:8:le", SizeFieldEnd{8, 8, false, 1, 0}},
+        // counts of bytes, as the command line's options take them
+        {"heading=WBND,end=fixed:64K", FixedEnd{65536}},
+        {"heading=WBND,end=field:0x100000000:1:le:*2K:+1M",
+         SizeFieldEnd{0x100000000, 1, false, 2048, 1 << 20}},
+        {"heading=WBND,end=field:4:4:le:-9223372036854775807",
+         SizeFieldEnd{4, 4, false, 1, -9223372036854775807}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_kind(c.text).end, c.end) << c.text;
@@ -88,6 +113,22 @@ TEST(ParseKind, RefusesWhatItCannotReadSayingWhy) {
         {"heading=WAVE,end=field:4:4", "it takes an offset, a width, a byte order"},
         {"heading=WAVE,end=field:4:4:le:*0", "'*0' is none of *TIMES (at least 1)"},
         {"heading=WAVE,end=field:4:4:le:/2", "'/2' is none of *TIMES"},
+        {"heading=WAVE,end=field:4:4:le:*2:/2", "'/2' is none of *TIMES"},
+        {"heading=WAVE,end=field:4:4:le:*2:*3", "'*3' is a second multiplier"},
+        {"heading=WAVE,end=field:4:4:le:+1:+2", "'+2' is a second amount"},
+        {"heading=WAVE,end=field:4:4:le:-1:+9", "'+9' is a second amount"},
+        {"heading=WAVE,end=field:4:4:le:+8:*2", "'*2' comes after the amount"},
+        {"heading=WAVE,end=field:4:4:le:*", "the field's multiplier: '' is no count of bytes"},
+        {"heading=WAVE,end=field:4:4:le:+", "the field's amount: '' is no count of bytes"},
+        {"heading=WAVE,end=field:-4:4:le", "the field's offset: '-4' is no count of bytes"},
+        {"heading=WAVE,end=field:4:4:le:+9223372036854775808",
+         "the field's amount: '9223372036854775808' is too large"},
+        {"heading=WAVE,end=fixed:18446744073709551615",
+         "fixed:N: '18446744073709551615' is too large"},
+        {"heading=WAVE,end=fixed:1k", "fixed:N: '1k' is no count of bytes"},
+        {"heading=WAVE,name=", "name= is empty"},
+        {"heading=WAVE,ext=/../x", "the extension '/../x' holds a path separator"},
+        {"heading=WAVE,ext=a/b", "the extension 'a/b' holds a path separator"},
         {"heading=WAVE,end=size", "the end 'size' is none of next, fixed:N"},
     };
     for (const auto& c : cases) {

@@ -71,7 +71,10 @@ struct PieceRequest {
 };
 
 PieceTarget target_of(const PieceRequest& request) {
-    return {request.prefix, request.extension, request.list_file, request.makes_folders};
+    return {.prefix = request.prefix,
+            .extension = request.extension,
+            .list_file = request.list_file,
+            .makes_folders = request.makes_folders};
 }
 
 std::string piece_path(const PieceRequest& request) {
@@ -481,8 +484,8 @@ TEST_F(PieceCutTest, MakesTheFoldersOfThePrefix) {
     EXPECT_EQ(files(), (std::vector<std::string>{"data.bin", "out"}));
     fs::create_hard_link(data_path(), folder / "x-20.wav");
     EXPECT_EQ(error_message_of([&] { cutter.cut(read_piece_range("20", "30")); }),
-              "Cannot cut into '" + (folder / "x-20.wav").string() +
-                  "': it is the data file '" + data_path().string() + "' itself");
+              "Cannot cut into '" + (folder / "x-20.wav").string() + "': it is the data file '" +
+                  data_path().string() + "' itself");
     EXPECT_EQ(read_file(data_path()), data);
 }
 

@@ -49,5 +49,24 @@ TEST(PieceRangeTest, RefusesWhatOneRefusesNamingTheField) {
     }
 }
 
+TEST(PieceRangeTest, AnExtensionThatHoldsAPathSeparatorIsRefused) {
+    for (const char* taken : {".wav", "", ".tar.gz", "..", "-x"}) {
+        EXPECT_EQ(extension_fault(taken), std::nullopt) << taken;
+    }
+    const auto refusal = [](const std::string& extension) {
+        return "the extension '" + extension +
+               "' holds a path separator, which would lead a piece out of its prefix's folder";
+    };
+    for (const char* refused : {"/../../escaped", ".wav/", "a/b"}) {
+        EXPECT_EQ(extension_fault(refused), refusal(refused));
+    }
+    // On Windows a backslash separates folders as a slash does.
+#ifdef _WIN32
+    EXPECT_EQ(extension_fault("\\..\\x"), refusal("\\..\\x"));
+#else
+    EXPECT_EQ(extension_fault("\\..\\x"), std::nullopt);
+#endif
+}
+
 }  // namespace
 }  // namespace carving

@@ -1,17 +1,17 @@
-#include "find_files.h"
+#include "find_command_files.h"
 
 #include "standard_output.h"
 
 namespace command_line {
 
-FindFiles::FindFiles(const FindOptions& options)
+FindCommandFiles::FindCommandFiles(const FindOptions& options)
     : data(carving::open_data_file(options.data_file)) {
     if (!options.list_file.empty()) {
         list.emplace(options.list_file, options.data_file);
     }
 }
 
-void FindFiles::commit_list() {
+void FindCommandFiles::commit_list() {
     if (list) {
         StandardOutput::get().flush();
         list->commit();

@@ -1,0 +1,19 @@
+#include "carving/carve/formats/format.h"
+
+namespace carving {
+namespace {
+
+constexpr std::string_view kHeadings[] = {"WAVE"};
+
+}  // namespace
+
+// A RIFF, RIFX, RF64 or BW64 header whose form type is WAVE, 8 bytes before it.
+extern constinit const Format kWavFormat{.name = "wav",
+                                         .summary = "RIFF WAVE sound",
+                                         .headings = kHeadings,
+                                         .correction = -8,
+                                         .end_name = "riff",
+                                         .begins = riff_begins,
+                                         .walk = walk_riff};
+
+}  // namespace carving

@@ -1,0 +1,112 @@
+#include "carving/carve/piece_plan.h"
+
+#include <algorithm>
+
+namespace carving {
+namespace {
+
+// Warnings of a piece whose rule finds no end it can keep.
+constexpr std::string_view kEndsAtNext = "; it ends at the next position";
+
+std::string ends_at_next(std::string sentence) {
+    return sentence.append(kEndsAtNext);
+}
+
+// Why the end a walk gives is not kept, or nothing when it is.
+std::optional<std::string> refusal(const WalkedEnd& walked, std::uint64_t available) {
+    if (!walked.length) {
+        return ends_at_next("has no end by its rule (" + walked.problem + ")");
+    }
+    if (*walked.length > available) {
+        return ends_at_next("is truncated: its header gives " + std::to_string(*walked.length) +
+                            " bytes, the data file holds " + std::to_string(available) +
+                            " from its start");
+    }
+    if (walked.structure == Structure::broken) {
+        return ends_at_next("does not check out: " + walked.problem);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PiecePlanner::PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& source,
+                           std::optional<SizeLimit> limit)
+    : kinds_(kinds), source_(source), size_(source.size()), limit_(std::move(limit)) {
+    for (const CarveKind& kind : kinds_) {
+        const auto* terminator = std::get_if<TerminatorEnd>(&kind.end);
+        terminators_.push_back(terminator != nullptr ? std::optional(TerminatorSearch(*terminator))
+                                                     : std::nullopt);
+    }
+}
+
+WalkedEnd PiecePlanner::walk(const KindPosition& at) {
+    const KindEnd& end = kinds_[at.kind].end;
+    const PieceAt piece{at.position, at.heading};
+    if (const auto* format = std::get_if<FormatEnd>(&end)) {
+        return format->format->walk(source_, at.position);
+    }
+    if (const auto* field = std::get_if<SizeFieldEnd>(&end)) {
+        return size_field_end(source_, piece, *field);
+    }
+    if (const auto* fixed = std::get_if<FixedEnd>(&end)) {
+        return fixed_end(source_, piece, *fixed);
+    }
+    const std::optional<std::uint64_t> most = limit_ ? std::optional(limit_->most) : std::nullopt;
+    return terminators_[at.kind]->end(source_, piece, most);
+}
+
+std::optional<PlannedPiece> PiecePlanner::plan(const KindPosition& at,
+                                               std::optional<std::uint64_t> next) {
+    PlannedPiece piece{.start = at.position,
+                       .end = at.position,
+                       .kind = at.kind,
+                       .reason = "next",
+                       .structure = Structure::unchecked,
+                       .warnings = {}};
+    const KindEnd& rule = kinds_[at.kind].end;
+    bool ends_at_next_position = true;
+    if (!std::holds_alternative<NextPositionEnd>(rule)) {
+        const WalkedEnd walked = walk(at);
+        piece.structure = walked.structure;
+        if (auto why = refusal(walked, size_ - std::min(at.position, size_))) {
+            piece.warnings.push_back(std::move(*why));
+        } else {
+            piece.end = at.position + *walked.length;
+            piece.reason = end_rule_name(rule);
+            ends_at_next_position = false;
+        }
+    }
+    if (ends_at_next_position) {
+        if (!next) {
+            return std::nullopt;
+        }
+        end_at_next(piece, *next);
+    }
+    cap(piece);
+    return piece;
+}
+
+void PiecePlanner::end_at_next(PlannedPiece& piece, std::uint64_t next) const {
+    next = std::max(next, piece.start);
+    piece.end = std::max(piece.start, std::min(next, size_));
+    if (next > size_) {
+        piece.reason = "file-end";
+        piece.warnings.push_back("holds " + std::to_string(piece.length()) + " of its " +
+                                 std::to_string(next - piece.start) +
+                                 " bytes: the data file ended first");
+    }
+}
+
+void PiecePlanner::cap(PlannedPiece& piece) const {
+    if (!limit_ || piece.length() <= limit_->most) {
+        return;
+    }
+    piece.warnings.push_back("is cut at " + std::to_string(limit_->most) + " bytes (" +
+                             limit_->name + "); it would have held " +
+                             std::to_string(piece.length()));
+    piece.end = piece.start + limit_->most;
+    piece.reason = "max-size";
+}
+
+}  // namespace carving

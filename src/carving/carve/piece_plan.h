@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "carving/carve/carve_kind.h"
+#include "carving/carve/kind_positions.h"
+#include "carving/carve/own_end_rules.h"
+#include "carving/files/byte_source.h"
+
+namespace carving {
+
+// A piece as planned: bytes [start, end) of the data file, of one kind, why
+// it ends there, whether its structure checked out, and what the one who
+// cuts it should be told (each a sentence that follows the piece's quoted
+// path).
+struct PlannedPiece {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::size_t kind = 0;
+    // "next", "file-end", "max-size" or the kind's rule (end_rule_name).
+    std::string_view reason;
+    Structure structure = Structure::unchecked;
+    std::vector<std::string> warnings;
+
+    std::uint64_t length() const noexcept { return end - start; }
+};
+
+// The most bytes a piece may hold, and the name it goes by in warnings
+// ("--max-size").
+struct SizeLimit {
+    std::uint64_t most;
+    std::string name;
+};
+
+// Decides where every piece ends, for every command that cuts by rules, from
+// its start, its kind and the next position:
+// - a kind that ends at the next position ends there;
+// - a rule that finds the end keeps its length, even past the next position;
+// - a rule that finds none, a header that claims more bytes than the data
+//   file holds from its start (the common case: a streamed header written by
+//   a program that could not seek back), and a structure that does not check
+//   out end the piece at the next position, with a warning that says which;
+// - nothing reaches past the data file's end ("file-end", with a warning
+//   where the next position lies past it);
+// - a size limit cuts a longer piece at its length ("max-size").
+// The data file's size is read once, when the planner is made. Pieces of
+// kinds with a terminator are asked for in ascending order of position.
+class PiecePlanner {
+  public:
+    PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& source,
+                 std::optional<SizeLimit> limit);
+
+    // The piece of `at`, whose next position is `next` (nothing: not known,
+    // for the scan ended before it). Nothing when the piece would end at a
+    // next position that is not known.
+    std::optional<PlannedPiece> plan(const KindPosition& at, std::optional<std::uint64_t> next);
+
+    std::uint64_t data_size() const noexcept { return size_; }
+
+  private:
+    WalkedEnd walk(const KindPosition& at);
+    void end_at_next(PlannedPiece& piece, std::uint64_t next) const;
+    void cap(PlannedPiece& piece) const;
+
+    const std::vector<CarveKind>& kinds_;
+    ByteSource& source_;
+    std::uint64_t size_;
+    std::optional<SizeLimit> limit_;
+    std::vector<std::optional<TerminatorSearch>> terminators_;
+};
+
+}  // namespace carving

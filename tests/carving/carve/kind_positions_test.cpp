@@ -1,0 +1,150 @@
+#include "carving/carve/kind_positions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "byte_fields.h"
+#include "carving/files/error.h"
+#include "faulty_system_calls.h"
+#include "scratch_directory.h"
+#include "test_files.h"
+
+namespace carving {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+struct Collected final : KindPositionSink {
+    void take(const KindPosition& at) override { positions.push_back(at); }
+    void scan_ended(bool complete) override { ended = complete ? "complete" : "stopped"; }
+
+    std::vector<KindPosition> positions;
+    std::string ended;
+};
+
+class KindPositions : public ::testing::Test {
+  protected:
+    std::vector<KindPosition> positions_in(const std::string& bytes,
+                                           const std::vector<CarveKind>& kinds,
+                                           const KindSearch& search = {}) {
+        test_files::write_file(path, bytes);
+        const auto file = FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
+        Collected found;
+        scan_kind_positions(file, kinds, search, found, {});
+        EXPECT_EQ(found.ended, "complete");
+        return found.positions;
+    }
+
+    test_files::ScratchDirectory scratch;
+    const std::string path = scratch.path("data.bin");
+};
+
+TEST_F(KindPositions, MergesTheKindsByPositionInOnePassOverTheFile) {
+    const std::vector<CarveKind> kinds{parse_kind("heading=BBBB,correction=-4,ext=.b"),
+                                       parse_kind("heading=AAAA,ext=.a"),
+                                       parse_kind("heading=AAAA,ext=.a,name=again")};
+    const std::string bytes = "..AAAA..BBBB..AAAABB";
+    EXPECT_EQ(positions_in(bytes, kinds),
+              (std::vector<KindPosition>{{2, 2, 1}, {4, 8, 0}, {14, 14, 1}}));
+    EXPECT_EQ(positions_in(bytes, kinds, {.from = 3, .to = 14, .align = 1}),
+              (std::vector<KindPosition>{{4, 8, 0}}));
+    EXPECT_EQ(positions_in(bytes, kinds, {.from = 0, .to = std::nullopt, .align = 7}),
+              (std::vector<KindPosition>{{14, 14, 1}}));
+}
+
+// Corrections that differ put later headings before earlier ones; at one
+// position the kinds keep their order, whichever heading came first.
+TEST_F(KindPositions, OrdersPositionsOfDifferentCorrections) {
+    const std::vector<CarveKind> kinds{parse_kind("heading=LATE,correction=-6,ext=.l"),
+                                       parse_kind("heading=SOON,correction=3,ext=.s")};
+    const std::string bytes = "SOON..LATE..SOON";
+    EXPECT_EQ(positions_in(bytes, kinds),
+              (std::vector<KindPosition>{{0, 6, 0}, {3, 0, 1}, {15, 12, 1}}));
+    EXPECT_EQ(positions_in("..LATESOON", kinds), (std::vector<KindPosition>{{9, 6, 1}}));
+    EXPECT_EQ(positions_in("SOON..LATE", kinds), (std::vector<KindPosition>{{0, 6, 0}, {3, 0, 1}}));
+}
+
+TEST_F(KindPositions, FindsAHeadingAcrossTheEdgeOfTheBlocksRead) {
+    // The file is read a mebibyte at a time; this heading straddles the
+    // first block's end.
+    std::string bytes(2 * kMiB + 16, '.');
+    bytes.replace(kMiB - 2, 4, "WBND");
+    bytes.replace(1, 4, "WBND");
+    EXPECT_EQ(positions_in(bytes, {parse_kind("heading=WBND")}),
+              (std::vector<KindPosition>{{1, 1, 0}, {kMiB - 2, kMiB - 2, 0}}));
+}
+
+TEST_F(KindPositions, KeepsNoPositionBeforeTheFileOrWhereNoFileCanBegin) {
+    const std::string bytes("WAVE....RIFF\x04\0\0\0WAVE", 20);
+    EXPECT_EQ(positions_in(bytes, {parse_kind("wav")}), (std::vector<KindPosition>{{8, 16, 0}}));
+    EXPECT_TRUE(positions_in("", {parse_kind("wav")}).empty());
+    EXPECT_TRUE(
+        positions_in(bytes, {parse_kind("wav")}, {.from = 9, .to = {}, .align = 1}).empty());
+    EXPECT_TRUE(
+        positions_in(bytes, {parse_kind("wav")}, {.from = 30, .to = {}, .align = 1}).empty());
+}
+
+// Positions go on as the scan finds them, not once it is over, so that
+// memory stays flat however many there are.
+TEST_F(KindPositions, HandsEachPositionOnAsTheScanGoes) {
+    test_files::write_file(path, std::string(4 * kMiB, 'A'));
+    const auto file = FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
+    struct FirstSeen final : KindPositionSink {
+        void take(const KindPosition& at) override {
+            if (at.position == 0) {
+                scanned_at_first = scanned;
+            }
+            ++count;
+        }
+        void scan_ended(bool) override {}
+        std::uint64_t scanned = 0;
+        std::uint64_t scanned_at_first = 0;
+        std::uint64_t count = 0;
+    } sink;
+    scan_kind_positions(file, {parse_kind("heading=AAAA")}, {}, sink,
+                        [&sink](std::uint64_t offset) { sink.scanned = offset; });
+    EXPECT_EQ(sink.count, 4 * kMiB - 3);
+    EXPECT_EQ(sink.scanned, 4 * kMiB);
+    EXPECT_LT(sink.scanned_at_first, kMiB);
+}
+
+// A range starts the scan near its start and ends it near its end: the bytes
+// outside are not read.
+TEST_F(KindPositions, ReadsOnlyTheBytesARangeNeeds) {
+    std::string bytes(8 * kMiB, '.');
+    bytes.replace(6 * kMiB, 4, "MARK");
+    test_files::write_file(path, bytes);
+    const auto file = FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
+    test_support::FaultySystemCalls calls;
+    const ReplacedSystemCalls replaced(calls);
+    Collected found;
+    scan_kind_positions(file, {parse_kind("heading=MARK,correction=-2")},
+                        {.from = 6 * kMiB - 10, .to = 6 * kMiB + 10, .align = 1}, found, {});
+    EXPECT_EQ(found.positions, (std::vector<KindPosition>{{6 * kMiB - 2, 6 * kMiB, 0}}));
+    EXPECT_LT(calls.read_by_pread, 64u << 10);
+}
+
+// A read that fails ends the scan with the offset named, after every
+// position found before it.
+TEST_F(KindPositions, KeepsEveryPositionBeforeAFailingRead) {
+    std::string bytes(2 * kMiB, '.');
+    bytes.replace(100'000, 4, "MARK");
+    test_files::write_file(path, bytes);
+    const auto file = FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
+    test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = kMiB + 100;
+    const ReplacedSystemCalls replaced(calls);
+    Collected found;
+    try {
+        scan_kind_positions(file, {parse_kind("heading=MARK")}, {}, found, {});
+        ADD_FAILURE() << "no error";
+    } catch (const ReadError& failure) {
+        EXPECT_EQ(failure.offset(), kMiB);
+    }
+    EXPECT_EQ(found.positions, (std::vector<KindPosition>{{100'000, 100'000, 0}}));
+    EXPECT_EQ(found.ended, "stopped");
+}
+
+}  // namespace
+}  // namespace carving

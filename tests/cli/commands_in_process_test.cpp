@@ -1,0 +1,141 @@
+// nareznik-cli's commands run in this process, so that the system calls
+// under them can fail where a test says.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "byte_fields.h"
+#include "carving/carve/carve_kind.h"
+#include "carving/files/error.h"
+#include "commands.h"
+#include "faulty_system_calls.h"
+#include "scratch_directory.h"
+#include "standard_output.h"
+#include "test_files.h"
+
+namespace {
+
+// Standard output goes to a file while this object lives.
+class OutputToFile {
+  public:
+    explicit OutputToFile(const std::string& path)
+        : saved_(::dup(STDOUT_FILENO)),
+          file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+        EXPECT_GE(file_, 0);
+        EXPECT_EQ(::dup2(file_, STDOUT_FILENO), STDOUT_FILENO);
+    }
+    OutputToFile(const OutputToFile&) = delete;
+    OutputToFile& operator=(const OutputToFile&) = delete;
+    ~OutputToFile() {
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        ::close(file_);
+    }
+
+  private:
+    int saved_;
+    int file_;
+};
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// What a command printed and the message of the Error that ended it ("" for
+// none), with its system calls replaced by `calls`.
+struct Ran {
+    std::string out;
+    std::string error;
+};
+
+template <typename Command>
+Ran run_in_process(const test_files::ScratchDirectory& scratch, carving::SystemCalls& calls,
+                   Command command) {
+    Ran ran;
+    {
+        const OutputToFile out(scratch.path("out"));
+        const carving::ReplacedSystemCalls replaced(calls);
+        try {
+            command();
+        } catch (const carving::Error& failure) {
+            ran.error = failure.what();
+        }
+        command_line::StandardOutput::get().flush();
+    }
+    ran.out = test_files::read_file(scratch.path("out"));
+    return ran;
+}
+
+// A data file that shrinks while All cuts ends it at the first piece that
+// comes out short, which is not written.
+TEST(AllCommand, StopsWhenTheDataFileShrinks) {
+    const test_files::ScratchDirectory scratch;
+    const std::string data = scratch.path("data.bin");
+    test_files::write_file(data, std::string(4000, 'd'));
+    std::string lines;
+    for (int line = 0; line <= 4000; line += 100) {
+        lines += std::to_string(line) + "\n";
+    }
+    test_files::write_file(scratch.path("list.txt"), lines);
+    // Once the first piece is in, the file is cut to 150 bytes.
+    class ShrinksAfterAPiece final : public carving::test_support::FaultySystemCalls {
+      public:
+        explicit ShrinksAfterAPiece(std::string path) : path_(std::move(path)) {}
+        int renameat(int from, const char* old_path, int to, const char* new_path) override {
+            std::filesystem::resize_file(path_, 150);
+            return FaultySystemCalls::renameat(from, old_path, to, new_path);
+        }
+        int linkat(int from, const char* old_path, int to, const char* new_path,
+                   int flags) override {
+            std::filesystem::resize_file(path_, 150);
+            return FaultySystemCalls::linkat(from, old_path, to, new_path, flags);
+        }
+
+      private:
+        std::string path_;
+    } calls(data);
+    command_line::AllOptions all;
+    all.cut.data_file = data;
+    all.cut.prefix = scratch.path("p-");
+    all.list_file = scratch.path("list.txt");
+    const Ran cut = run_in_process(scratch, calls, [&] { command_line::run_all(all); });
+    EXPECT_EQ(cut.out, scratch.path("p-0.wav") + " ok!\n");
+    EXPECT_EQ(cut.error, "Cannot cut '" + scratch.path("p-100.wav") + "': the data file '" + data +
+                             "' shrank while it was being cut, and holds 50 of the piece's "
+                             "100 bytes");
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("p-100.wav")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("p-200.wav")));
+}
+
+// A read that fails at 1 MiB ends find with the offset named, and the
+// occurrence at 100,000 has been printed before it.
+TEST(FindCommand, AReadThatFailsIsNamedAfterTheHitsBeforeIt) {
+    const test_files::ScratchDirectory scratch;
+    std::string bytes(2 * kMiB, 'x');
+    bytes.replace(100000, 4, "WAVE");
+    bytes.replace(1500000, 4, "WAVE");
+    const std::string data = scratch.path("data.bin");
+    test_files::write_file(data, bytes);
+    carving::test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = kMiB;
+    std::string message;
+    {
+        const OutputToFile out(scratch.path("out"));
+        const carving::ReplacedSystemCalls replaced(calls);
+        try {
+            command_line::FindOptions options;
+            options.data_file = data;
+            options.signature = {std::byte{'W'}, std::byte{'A'}, std::byte{'V'}, std::byte{'E'}};
+            options.correction = -8;
+            command_line::run_find(options);
+        } catch (const carving::ReadError& failure) {
+            message = failure.what();
+        }
+        command_line::StandardOutput::get().flush();
+    }
+    EXPECT_EQ(message, "Cannot read '" + data + "' at offset 1048576: Input/output error");
+    EXPECT_EQ(test_files::read_file(scratch.path("out")), "99992\n");
+}
+
+}  // namespace
