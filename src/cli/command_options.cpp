@@ -93,12 +93,16 @@ CLI::App* add_data_file_command(CLI::App& app, const DataFileCommand& text,
     return command;
 }
 
-void add_cut_options(CLI::App& command, CutOptions& options) {
+void add_prefix_option(CLI::App& command, std::string& prefix) {
     command
-        .add_option("--prefix", options.prefix,
-                    "put before each piece name as typed, nothing added: a directory must "
-                    "end with '/'")
+        .add_option("--prefix", prefix,
+                    "put before each piece name as typed, nothing added: a folder must end "
+                    "with '/'; the folders it names that are not there yet are made")
         ->capture_default_str();
+}
+
+void add_cut_options(CLI::App& command, CutOptions& options) {
+    add_prefix_option(command, options.prefix);
     command.add_option("--ext")
         ->description("put after each piece name; it holds no path separator")
         ->type_name("EXT")
@@ -217,10 +221,7 @@ void add_carve_bounds(CLI::App& command, CarveOptions& carve) {
 CLI::App* add_carve_command(CLI::App& app, CarveOptions& carve) {
     CLI::App* command = add_data_file_command(app, kCarve, carve.data_file);
     add_kind_option(*command, carve.kinds);
-    command
-        ->add_option("--prefix", carve.prefix,
-                     "put before each piece name as typed: a directory must end with '/'")
-        ->capture_default_str();
+    add_prefix_option(*command, carve.prefix);
     add_carve_bounds(*command, carve);
     command->add_flag("--skip-existing", carve.skip_existing,
                       "leave a piece whose file already exists with exactly the planned length, "

@@ -141,18 +141,6 @@ std::size_t FileDescriptor::read_some_at(std::uint64_t offset, std::span<std::by
     return static_cast<std::size_t>(n);
 }
 
-std::size_t FileDescriptor::read_exact_at(std::uint64_t offset, std::span<std::byte> buffer) const {
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-        const std::size_t n = read_some_at(offset + got, buffer.subspan(got));
-        if (n == 0) {
-            break;
-        }
-        got += n;
-    }
-    return got;
-}
-
 void FileDescriptor::write_all(std::span<const std::byte> bytes) const {
     while (!bytes.empty()) {
         const ssize_t n = retry_while_interrupted(

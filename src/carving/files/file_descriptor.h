@@ -64,9 +64,6 @@ class FileDescriptor {
     // The same from `offset` on, leaving the file position alone; 0 at or
     // past the end, whatever the file system.
     std::size_t read_some_at(std::uint64_t offset, std::span<std::byte> buffer) const;
-    // Fills `buffer` from `offset` on, stopping short only where the file
-    // ends; returns how many bytes it read.
-    std::size_t read_exact_at(std::uint64_t offset, std::span<std::byte> buffer) const;
     // All of bytes or an Error; a write that stops short (a full disk) is an Error.
     void write_all(std::span<const std::byte> bytes) const;
     void sync() const;
