@@ -24,19 +24,21 @@ struct DataAt {
 };
 
 #ifdef _WIN32
-// Writes a file of `size` bytes that holds only `data`, so that the rest is
-// holes where the file system keeps them (NTFS, once the file is marked sparse).
 // A path given in UTF-8, as the file routines take it.
 inline std::filesystem::path utf8_path(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
-inline void write_sparse_file(const std::string& path, std::uint64_t size,
-                              const std::vector<DataAt>& data) {
+// False, the file removed, where the file system cannot make it that large.
+inline bool try_write_sparse_file(const std::string& path, std::uint64_t size,
+                                  const std::vector<DataAt>& data) {
     const std::filesystem::path name = utf8_path(path);
     const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
     DWORD returned = 0;
     ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
     const auto move_to = [&](std::uint64_t offset) {
@@ -51,27 +53,46 @@ inline void write_sparse_file(const std::string& path, std::uint64_t size,
                                 static_cast<DWORD>(stretch.bytes.size()), &written, nullptr));
         EXPECT_EQ(written, stretch.bytes.size());
     }
-    EXPECT_TRUE(move_to(size) && ::SetEndOfFile(file));
-    ASSERT_TRUE(::CloseHandle(file));
+    const bool sized = move_to(size) && ::SetEndOfFile(file);
+    EXPECT_TRUE(::CloseHandle(file));
+    if (!sized) {
+        std::error_code ignored;
+        std::filesystem::remove(name, ignored);
+    }
+    return sized;
 }
 
 #else
-// Writes a file of `size` bytes that holds only `data`, so that the rest is
-// holes where the file system keeps them.
-inline void write_sparse_file(const std::string& path, std::uint64_t size,
-                              const std::vector<DataAt>& data) {
+// False, the file removed, where the file system cannot make it that large.
+inline bool try_write_sparse_file(const std::string& path, std::uint64_t size,
+                                  const std::vector<DataAt>& data) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path;
+    EXPECT_GE(fd, 0) << path;
+    if (fd < 0) {
+        return false;
+    }
     for (const DataAt& stretch : data) {
-        ASSERT_EQ(::pwrite(fd, stretch.bytes.data(), stretch.bytes.size(),
+        EXPECT_EQ(::pwrite(fd, stretch.bytes.data(), stretch.bytes.size(),
                            static_cast<off_t>(stretch.offset)),
                   static_cast<ssize_t>(stretch.bytes.size()));
     }
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    ASSERT_EQ(::close(fd), 0);
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    EXPECT_EQ(::close(fd), 0);
+    if (!sized) {
+        ::unlink(path.c_str());
+    }
+    return sized;
 }
 
 #endif
+
+// Writes a file of `size` bytes that holds only `data`, so that the rest is
+// holes where the file system keeps them (on NTFS once the file is marked
+// sparse).
+inline void write_sparse_file(const std::string& path, std::uint64_t size,
+                              const std::vector<DataAt>& data) {
+    ASSERT_TRUE(try_write_sparse_file(path, size, data)) << path << " of " << size << " bytes";
+}
 
 // The same file's bytes, holes as zeros, for a test to hold a search to.
 inline std::string sparse_image(std::uint64_t size, const std::vector<DataAt>& data) {

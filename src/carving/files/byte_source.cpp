@@ -1,8 +1,22 @@
 #include "carving/files/byte_source.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "carving/files/error.h"
+#include "carving/files/page_reads.h"
 
 namespace carving {
+namespace {
+
+// Room for the most a view asks for and the rest of its last page.
+constexpr std::size_t kWindowBytes = ByteSource::kMostViewed + kReadPageBytes;
+
+}  // namespace
+
+Extent ByteSource::next_data(std::uint64_t offset) {
+    return {std::min(offset, size()), size()};
+}
 
 std::span<const std::byte> MemorySource::view(std::uint64_t offset, std::size_t length) {
     if (offset >= bytes_.size()) {
@@ -15,30 +29,71 @@ std::span<const std::byte> MemorySource::view(std::uint64_t offset, std::size_t 
 FileSource::FileSource(const FileDescriptor& file)
     : file_(file),
       size_(file.size()),
-      window_(std::make_unique_for_overwrite<std::byte[]>(kMostViewed)) {}
+      window_(std::make_unique_for_overwrite<std::byte[]>(kWindowBytes)),
+      extents_(file, size_) {}
 
 std::span<const std::byte> FileSource::view(std::uint64_t offset, std::size_t length) {
-    length = std::min(length, kMostViewed);
     if (offset >= size_) {
         return {};
     }
-    const std::uint64_t wanted_end = std::min<std::uint64_t>(offset + length, size_);
-    if (offset < window_start_ || wanted_end > window_start_ + window_length_) {
+    const std::uint64_t end =
+        std::min<std::uint64_t>(offset + std::min(length, kMostViewed), size_);
+    const std::uint64_t window_end = window_start_ + window_length_;
+    if (offset < window_start_ || offset > window_end) {
         window_start_ = offset;
         window_length_ = 0;
-        const std::span<std::byte> window(window_.get(), kMostViewed);
-        while (window_length_ < kMostViewed) {
-            const std::size_t got =
-                file_.read_some_at(offset + window_length_, window.subspan(window_length_));
-            if (got == 0) {
-                break;
-            }
-            window_length_ += got;
-        }
+    } else if (end - window_start_ > kWindowBytes) {
+        // Keep what is held from `offset` on, at the window's start.
+        const auto kept = static_cast<std::size_t>(window_end - offset);
+        std::memmove(window_.get(), window_.get() + (offset - window_start_), kept);
+        window_start_ = offset;
+        window_length_ = kept;
+    }
+    if (end > window_start_ + window_length_) {
+        fill_through(end);
     }
     const auto from = static_cast<std::size_t>(offset - window_start_);
-    return {window_.get() + from,
-            std::min<std::size_t>(length, window_length_ - std::min(from, window_length_))};
+    const std::size_t held = window_length_ - std::min(from, window_length_);
+    return {window_.get() + from, std::min(static_cast<std::size_t>(end - offset), held)};
+}
+
+void FileSource::fill_through(std::uint64_t needed_end) {
+    const std::uint64_t read_end =
+        std::min({size_, page_of(needed_end - 1) + kReadPageBytes, window_start_ + kWindowBytes});
+    while (window_start_ + window_length_ < read_end) {
+        const std::uint64_t at = window_start_ + window_length_;
+        const std::span<std::byte> room(window_.get() + window_length_,
+                                        static_cast<std::size_t>(read_end - at));
+        std::size_t got = 0;
+        try {
+            got = file_.read_some_at(at, room);
+        } catch (const SystemError&) {
+            // Only the bytes asked for must be read; the failure may lie past them.
+            const std::size_t needed =
+                at < needed_end ? static_cast<std::size_t>(needed_end - at) : 0;
+            const PageReads pages = read_page_by_page(file_, at, room.first(needed));
+            window_length_ += pages.read;
+            if (pages.failure != 0) {
+                throw ReadError(file_.path(), page_of(at + pages.read), pages.failure);
+            }
+            return;
+        }
+        if (got == 0) {
+            return;  // the file is shorter than it was: the view holds what is left
+        }
+        window_length_ += got;
+    }
+}
+
+Extent FileSource::next_data(std::uint64_t offset) {
+    if (offset >= size_) {
+        return {size_, size_};
+    }
+    if (offset < looked_from_ || offset >= data_.end) {
+        looked_from_ = offset;
+        data_ = extents_.next(offset);
+    }
+    return {std::max(offset, data_.begin), data_.end};
 }
 
 std::span<const std::byte> view_exactly(ByteSource& source, std::uint64_t offset,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "carving/files/data_extents.h"
 #include "carving/files/file_descriptor.h"
 
 namespace carving {
@@ -17,8 +18,14 @@ class ByteSource {
     virtual std::uint64_t size() const = 0;
     // Up to `length` bytes from `offset` on (at most kMostViewed); fewer only
     // where the source ends, none at or past its end. The view stays valid
-    // until the next call. A failing read throws Error.
+    // until the next call. A failing read throws Error: a ReadError naming
+    // the first 4 KiB page of those asked for that cannot be read.
     virtual std::span<const std::byte> view(std::uint64_t offset, std::size_t length) = 0;
+    // The first stretch at or after `offset` that may hold bytes other than
+    // zeros, up to the next hole; {size, size} when only zeros are left. A
+    // walk that must pass a long stretch of zeros asks this instead of
+    // reading them. A source that knows no holes is all data.
+    virtual Extent next_data(std::uint64_t offset);
 
     static constexpr std::size_t kMostViewed = std::size_t{1} << 20;
 };
@@ -35,21 +42,35 @@ class MemorySource final : public ByteSource {
     std::span<const std::byte> bytes_;
 };
 
-// An open data file, read through a window of kMostViewed bytes, so that a
-// walk over many small pages costs one read a window. The size is taken once,
-// when the source is made.
+// An open data file, read only where a walk asks: a view reads the bytes
+// asked for that its window does not hold yet, through to the end of the
+// 4 KiB page the last of them lies in (a page is read whole anyway, and
+// fails whole), never further, so that an unreadable page after the bytes a
+// check needs cannot fail it. A walk that goes forward through small pieces
+// reads each page once. The size is taken once, when the source is made;
+// holes are told by the file system.
 class FileSource final : public ByteSource {
   public:
     explicit FileSource(const FileDescriptor& file);
     std::uint64_t size() const override { return size_; }
     std::span<const std::byte> view(std::uint64_t offset, std::size_t length) override;
+    Extent next_data(std::uint64_t offset) override;
 
   private:
+    // Reads from the window's end on until it holds the bytes through
+    // `needed_end`, and the rest of that page where it has room.
+    void fill_through(std::uint64_t needed_end);
+
     const FileDescriptor& file_;
     std::uint64_t size_;
     std::unique_ptr<std::byte[]> window_;
     std::uint64_t window_start_ = 0;
     std::size_t window_length_ = 0;
+    DataExtents extents_;
+    // The file system said that [looked_from_, data_.begin) is a hole and
+    // data_ is data.
+    std::uint64_t looked_from_ = 0;
+    Extent data_;
 };
 
 // Exactly `length` bytes at `offset` (length at most kMostViewed), or an

@@ -1,22 +1,17 @@
 #include "carving/search/file_blocks.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <memory>
 
+#include "carving/files/data_extents.h"
 #include "carving/files/error.h"
-#include "carving/files/system_calls.h"
+#include "carving/files/page_reads.h"
 #include "carving/files/system_types.h"
 
 namespace carving {
 namespace {
 
-// What a failing read is narrowed down to, to name where it fails.
-constexpr std::uint64_t kPageBytes = 4096;
 // A hole at least this long comes as a block of zeros; a shorter one is
 // zero bytes in the buffer, which is cheaper than an extra block.
 constexpr std::uint64_t kShortestZeroBlock = std::uint64_t{64} << 10;
@@ -25,43 +20,6 @@ static_assert(kShortestZeroBlock > 2 * kMostBlockOverlap);
 [[noreturn]] void throw_changed(const FileDescriptor& file) {
     throw Error("The file '" + file.path() + "' changed while it was being searched");
 }
-
-struct Extent {
-    std::uint64_t begin;
-    std::uint64_t end;
-};
-
-// Where the file's data lies, as its file system tells.
-class DataExtents {
-  public:
-    DataExtents(const FileDescriptor& file, std::uint64_t size) noexcept
-        : file_(file), size_(size) {}
-
-    // The first stretch of data at or after `from` (< size), up to the hole
-    // that ends it; {size, size} when only a hole is left.
-    Extent next(std::uint64_t from) {
-        if (!told_) {
-            return {from, size_};
-        }
-        const off_t data = system_calls().lseek(file_.get(), static_cast<off_t>(from), SEEK_DATA);
-        if (data < 0) {
-            if (errno == ENXIO) {
-                return {size_, size_};  // a hole to the end (or a shrunk file, found later)
-            }
-            told_ = false;  // the file system keeps no holes, or will not say
-            return {from, size_};
-        }
-        const auto begin = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(data), from, size_);
-        const off_t hole = system_calls().lseek(file_.get(), data, SEEK_HOLE);
-        const auto end = hole < 0 ? size_ : static_cast<std::uint64_t>(hole);
-        return {begin, end > begin ? std::min(end, size_) : size_};
-    }
-
-  private:
-    const FileDescriptor& file_;
-    std::uint64_t size_;
-    bool told_ = true;
-};
 
 class BlockWalk {
   public:
@@ -181,32 +139,21 @@ class BlockWalk {
         }
     }
 
-    // A read failed somewhere in [at, at + count): read it a page at a time,
-    // so that every byte before the first page that fails is handed over,
-    // and name that page.
+    // A read failed somewhere in [at, at + count): every byte before the
+    // first page that fails is handed over, and that page is named.
     std::size_t read_up_to_failure(std::uint64_t at, std::uint64_t count) {
-        const std::uint64_t end = at + count;
-        std::size_t read = 0;
-        while (at < end) {
-            const std::uint64_t page_end = std::min(end, (at / kPageBytes + 1) * kPageBytes);
-            try {
-                const std::size_t n = file_.read_some_at(
-                    at, {buffer_.get() + filled_ + read, static_cast<std::size_t>(page_end - at)});
-                if (n == 0) {
-                    break;
-                }
-                read += n;
-                at += n;
-            } catch (const SystemError& failure) {
-                filled_ += read;
-                hand_over();
-                if (file_.size() <= at) {
-                    throw_changed(file_);
-                }
-                throw ReadError(file_.path(), at / kPageBytes * kPageBytes, failure.code().value());
-            }
+        const PageReads got = read_page_by_page(
+            file_, at, {buffer_.get() + filled_, static_cast<std::size_t>(count)});
+        if (got.failure == 0) {
+            return got.read;  // the failure did not come back
         }
-        return read;  // the failure did not come back
+        filled_ += got.read;
+        hand_over();
+        const std::uint64_t failed_at = at + got.read;
+        if (file_.size() <= failed_at) {
+            throw_changed(file_);
+        }
+        throw ReadError(file_.path(), page_of(failed_at), got.failure);
     }
 
     const FileDescriptor& file_;
