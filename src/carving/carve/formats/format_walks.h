@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,13 +28,36 @@ struct WalkedEnd {
     std::string problem;
 };
 
+// The walks of one format over one source, sharing between them what they
+// read: a walk whose chain of chunks or pages joins one an earlier walk went
+// along takes that walk's findings instead of stepping the chain again, so
+// that walks asked for in ascending order of start take time linear in the
+// source's size, however the files nest, and memory bounded by the format
+// (for Ogg, proportional to the streams begun ahead of the latest start).
+// Starts may come in any order; each answer is the one-off walk's
+// (walk_riff, ...). The source must outlive the walker.
+class FormatWalker {
+  public:
+    virtual ~FormatWalker() = default;
+    virtual WalkedEnd walk(std::uint64_t start) = 0;
+};
+
+std::unique_ptr<FormatWalker> riff_walker(ByteSource& source);
+std::unique_ptr<FormatWalker> form_walker(ByteSource& source);
+std::unique_ptr<FormatWalker> ogg_walker(ByteSource& source);
+std::unique_ptr<FormatWalker> png_walker(ByteSource& source);
+
+// A walk reads only the bytes it needs, and passes holes (ByteSource::
+// next_data) without reading them. A read that fails throws its ReadError.
+
 // The RIFF family at `start`: "RIFF" (little-endian sizes), "RIFX"
 // (big-endian), "RF64" and "BW64" (sizes of 0xFFFFFFFF stand for the 64-bit
 // sizes of the ds64 chunk that must come first). The length is 8 + the size
 // in the header. The chunk list is walked from offset 12, each chunk padded to
 // an even length; the file's pad byte is added only where that walk ends one
 // byte past the header's size, on the chunk pad the header left out, and that
-// byte is 0.
+// byte is 0. A chunk whose id is four zero bytes breaks the list: no FourCC
+// is made of them, and a hole or zeroed space reads so.
 WalkedEnd walk_riff(ByteSource& source, std::uint64_t start);
 // "FORM" + big-endian size + 8 (AIFF, AIFC and other IFF files), the chunk
 // list walked and padded as in RIFF.

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "byte_fields.h"
 #include "carving/carve/formats/crc32.h"
+#include "carving/files/error.h"
+#include "faulty_system_calls.h"
+#include "scratch_directory.h"
+#include "sparse_file.h"
+#include "test_files.h"
 
 namespace carving {
 namespace {
@@ -80,6 +87,27 @@ TEST(WalkRiff, ReadsTheDs64DataSizeOfAnRf64) {
     const WalkedEnd end = walk(&walk_riff, data);
     EXPECT_EQ(end.length, 62u);
     EXPECT_EQ(end.structure, Structure::checked) << end.problem;
+}
+
+TEST(WalkRiff, AChunkIdOfFourZeroBytesBreaksTheListThere) {
+    const std::string zeros(64, '\0');
+    const struct {
+        std::string data;
+        std::uint64_t breaks_at;
+    } cases[] = {
+        // Zeros all through the size the header gives, in steps of eight.
+        {"RIFF" + little(68, 4) + "WAVE" + zeros, 12},
+        {"RIFF" + little(80, 4) + "WAVEfmt " + little(4, 4) + "abcd" + zeros, 24},
+        {"RIFX" + big(68, 4) + "WAVE" + zeros, 12},
+        {"FORM" + big(68, 4) + "AIFF" + zeros, 12},
+    };
+    for (const auto& c : cases) {
+        const WalkedEnd end = walk(c.data[1] == 'O' ? &walk_form : &walk_riff, c.data);
+        EXPECT_EQ(end.length, c.data.size()) << c.data.substr(0, 4);
+        EXPECT_EQ(end.structure, Structure::broken) << c.data.substr(0, 4);
+        EXPECT_EQ(end.problem, "its chunk list breaks at " + std::to_string(c.breaks_at) +
+                                   ", where a chunk's id is four zero bytes");
+    }
 }
 
 TEST(WalkForm, WalksBigEndianChunksWithTheirPads) {
@@ -184,6 +212,209 @@ TEST(FormatBeginnings, KeepOnlyWhereAFileOfTheKindCanBegin) {
     EXPECT_FALSE(ogg_stream_begins(source, 12 + ogg.size()));
     EXPECT_TRUE(png_begins(source, 12 + 2 * ogg.size()));
     EXPECT_FALSE(png_begins(source, 13 + 2 * ogg.size()));
+}
+
+// Counts the views asked of the bytes it holds, to hold walks to linear work
+// without timing them.
+class CountingSource final : public ByteSource {
+  public:
+    explicit CountingSource(const std::string& data) : bytes_(bytes_of(data)) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::span<const std::byte> view(std::uint64_t offset, std::size_t length) override {
+        ++views;
+        return bytes_.view(offset, length);
+    }
+
+    std::uint64_t views = 0;
+
+  private:
+    MemorySource bytes_;
+};
+
+using Walker = std::unique_ptr<FormatWalker> (*)(ByteSource&);
+using Walk = WalkedEnd (*)(ByteSource&, std::uint64_t);
+using Begins = bool (*)(ByteSource&, std::uint64_t);
+
+// Walks every start where a file can begin with one walker, in ascending
+// order and then shuffled, and each start on its own: the answers agree.
+// Gives the views the ascending walks asked for.
+std::uint64_t expect_shared_walks_agree(Walker make, Walk alone, Begins begins,
+                                        const std::string& data) {
+    MemorySource memory(bytes_of(data));
+    std::vector<std::uint64_t> starts;
+    for (std::uint64_t at = 0; at < data.size(); ++at) {
+        if (begins(memory, at)) {
+            starts.push_back(at);
+        }
+    }
+    std::vector<WalkedEnd> expected;
+    for (const std::uint64_t start : starts) {
+        expected.push_back(alone(memory, start));
+    }
+    CountingSource counted(data);
+    const std::unique_ptr<FormatWalker> walker = make(counted);
+    std::vector<std::size_t> order(starts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::uint64_t views = 0;
+    for (const bool shuffled : {false, true}) {
+        if (shuffled) {
+            views = counted.views;
+            std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        }
+        for (const std::size_t i : order) {
+            const WalkedEnd end = walker->walk(starts[i]);
+            EXPECT_EQ(end.length, expected[i].length) << "at " << starts[i];
+            EXPECT_EQ(end.structure, expected[i].structure) << "at " << starts[i];
+            EXPECT_EQ(end.problem, expected[i].problem) << "at " << starts[i];
+        }
+    }
+    return views;
+}
+
+// Headers nested in one another, each list running along the same chain of
+// chunks: each header's "JUNK" chunk of 12 bytes holds the next header. The
+// i-th header's file ends `shrink` × i bytes before the end (where a chunk
+// ends there; at its list's first chunk where that comes first).
+std::string nested_riffs(std::size_t count, std::uint64_t shrink, const char* id = "RIFF") {
+    const std::uint64_t total = 20 * count + 12;
+    const bool big_endian = id[3] == 'X';
+    const auto size_bytes = [&](std::uint64_t value) {
+        return big_endian ? big(value, 4) : little(value, 4);
+    };
+    std::string data;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t start = 20 * i;
+        const std::uint64_t end = std::max(total - std::min(total, shrink * i), start + 12);
+        data += id + size_bytes(end - start - 8) + "WAVE" + "JUNK" + size_bytes(12);
+    }
+    return data + std::string(12, '\0');
+}
+
+TEST(SharedWalks, RiffListsAlongOneChainAreWalkedOnce) {
+    constexpr std::size_t kHeaders = 3000;
+    for (const std::uint64_t shrink : {0, 20, 60}) {
+        SCOPED_TRACE(shrink);
+        const std::uint64_t views = expect_shared_walks_agree(
+            &riff_walker, &walk_riff, &riff_begins, nested_riffs(kHeaders, shrink));
+        EXPECT_LE(views, 12 * kHeaders);
+    }
+    expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins,
+                              nested_riffs(300, 20, "RIFX"));
+}
+
+TEST(SharedWalks, RiffWalksAgreeWithWalksAloneWhereverChainsMeetOrPart) {
+    std::string mixed;
+    for (const RiffCase& c : riff_cases()) {
+        mixed += c.data;
+    }
+    mixed += nested_riffs(50, 40) + "RIFF" + little(4, 4) + "WAVE" + nested_riffs(20, 0);
+    expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins, mixed);
+    // Random headers and chunks: lists that start inside others' chunks,
+    // sizes past the end, odd sizes with and without their pads.
+    std::mt19937 random(17);
+    std::string noise;
+    while (noise.size() < 20000) {
+        const auto roll = random() % 10;
+        const std::uint32_t size = random() % 64;
+        noise += roll < 3   ? "RIFF" + little(size + random() % 400, 4) + "WAVE"
+                 : roll < 4 ? std::string(static_cast<std::size_t>(size), '\0')
+                            : "JUNK" + little(size, 4) + std::string(size, 'j');
+    }
+    expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins, noise);
+}
+
+// One chain of chunks longer than a chain keeps marks for, with headers
+// hidden in it whose files end at every kind of place: walks that look behind
+// the chain's front find the chunks again from fewer marks.
+TEST(SharedWalks, RiffChainsBeyondTheirMarksStillAgree) {
+    std::string chain;
+    std::mt19937 random(23);
+    std::vector<std::uint64_t> headers;
+    for (int i = 0; i < 300'000; ++i) {
+        if (i % 6000 == 3000) {
+            headers.push_back(chain.size() + 8);
+            chain += "JUNK" + little(12, 4) + "RIFF" + little(0, 4) + "WAVE";
+        } else {
+            chain += "JUNK" + little(0, 4);
+        }
+    }
+    for (const std::uint64_t at : headers) {
+        // Ends on a chunk, one byte past one, or between two.
+        const std::uint64_t end = at + 12 + 8 * (random() % ((chain.size() - at) / 8 - 2)) +
+                                  (random() % 3 == 0 ? random() % 8 : 0);
+        chain.replace(at + 4, 4, little(end - at - 8, 4));
+    }
+    expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins, chain);
+}
+
+// Data files on disk: holes are not read, and a read that fails is the
+// walk's only where the walk needs the bytes.
+class WalksOverFiles : public ::testing::Test {
+  protected:
+    FileDescriptor open(const std::string& name) const {
+        return FileDescriptor::open_for_reading(scratch_.path(name), AcceptedFiles::regular_files);
+    }
+
+    const test_files::ScratchDirectory scratch_;
+};
+
+TEST_F(WalksOverFiles, AnRf64OverATebibyteHoleBreaksWhereTheHoleBegins) {
+    constexpr std::uint64_t kSize = std::uint64_t{1} << 40;
+    const std::string header = "RF64" + little(0xFFFFFFFF, 4) + "WAVEds64" + little(28, 4) +
+                               little(kSize - 8, 8) + little(kSize - 80, 8) + little(0, 12);
+    if (!test_files::try_write_sparse_file(scratch_.path("rf64.bin"), kSize, {{0, header}})) {
+        GTEST_SKIP() << "the file system here cannot hold a sparse file of 1 TiB";
+    }
+    test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = std::uint64_t{1} << 20;  // in the hole: a walk that reads it fails
+    const ReplacedSystemCalls replaced(calls);
+    const FileDescriptor file = open("rf64.bin");
+    FileSource source(file);
+    EXPECT_TRUE(riff_begins(source, 0));
+    const WalkedEnd end = walk_riff(source, 0);
+    EXPECT_EQ(end.length, kSize);
+    EXPECT_EQ(end.structure, Structure::broken);
+    EXPECT_EQ(end.problem, "its chunk list breaks at 48, where a chunk's id is four zero bytes");
+    EXPECT_LE(calls.read_by_pread, 4096u);
+}
+
+TEST_F(WalksOverFiles, AReadFailingPastWhatAWalkNeedsIsNotTheWalks) {
+    const std::string riff = "RIFF" + little(28, 4) + kChunks + '\0';
+    const std::string ogg = ogg_page(2, 7, 0, "head") + ogg_page(4, 7, 1, "last");
+    const std::string data = std::string(100'000, 'x') + riff + ogg + kPng;
+    test_files::write_file(scratch_.path("data.bin"), data + std::string(20'000, 'y'));
+    const std::uint64_t at_ogg = 100'000 + riff.size();
+    const std::uint64_t at_png = at_ogg + ogg.size();
+    test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = data.size() + 4096;  // a page after the last file
+    const ReplacedSystemCalls replaced(calls);
+    const FileDescriptor file = open("data.bin");
+    FileSource source(file);
+    EXPECT_TRUE(riff_begins(source, 100'000));
+    EXPECT_EQ(walk_riff(source, 100'000).length, riff.size());
+    EXPECT_EQ(walk_ogg(source, at_ogg).length, ogg.size());
+    EXPECT_EQ(walk_png(source, at_png).length, kPng.size());
+}
+
+TEST_F(WalksOverFiles, AReadFailingWhereAWalkNeedsTheBytesNamesTheirPage) {
+    const std::string riff = "RIFF" + little(9000, 4) + "WAVEdata" + little(8000, 4) +
+                             std::string(8000, 'd') + "LIST" + little(980, 4);
+    test_files::write_file(scratch_.path("data.bin"), riff + std::string(2000, 'l'));
+    test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = 8020;  // in the header of the LIST chunk, at 8020
+    const ReplacedSystemCalls replaced(calls);
+    const FileDescriptor file = open("data.bin");
+    FileSource source(file);
+    try {
+        walk_riff(source, 0);
+        FAIL() << "the walk read past the bad byte";
+    } catch (const ReadError& failure) {
+        EXPECT_EQ(failure.offset(), 4096u);
+        EXPECT_EQ(std::string(failure.what()), "Cannot read '" + scratch_.path("data.bin") +
+                                                   "' at offset 4096: " + system_reason(EIO));
+    }
 }
 
 }  // namespace
