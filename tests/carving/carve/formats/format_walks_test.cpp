@@ -144,6 +144,10 @@ TEST(WalkOgg, FollowsTheStreamThroughItsLastPage) {
     const WalkedEnd end = walk(&walk_ogg, data);
     EXPECT_EQ(end.length, stream.size());
     EXPECT_EQ(end.structure, Structure::checked) << end.problem;
+    // A page that begins a stream of the same serial again ends it no sooner.
+    const std::string again =
+        ogg_page(2, 7, 0, "head") + ogg_page(2, 7, 0, "again") + ogg_page(4, 7, 1, "last");
+    EXPECT_EQ(walk(&walk_ogg, again + ogg_page(4, 7, 2, "later")).length, again.size());
 }
 
 TEST(WalkOgg, ABadCrcATruncatedOrBrokenChainEndsTheWalkWithItsProblem) {
@@ -347,6 +351,30 @@ TEST(SharedWalks, RiffChainsBeyondTheirMarksStillAgree) {
         chain.replace(at + 4, 4, little(end - at - 8, 4));
     }
     expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins, chain);
+}
+
+TEST(SharedWalks, UnendedOggStreamsAreWalkedInOnePass) {
+    constexpr std::uint32_t kPages = 1500;
+    std::string pages;
+    for (std::uint32_t i = 0; i < kPages; ++i) {
+        pages += ogg_page(2, i, 0, "never ends");
+    }
+    const std::uint64_t views =
+        expect_shared_walks_agree(&ogg_walker, &walk_ogg, &ogg_stream_begins, pages);
+    EXPECT_LE(views, 12 * kPages);
+}
+
+TEST(SharedWalks, OggWalksAgreeWithWalksAloneAcrossStreamsChainsAndBreaks) {
+    std::string bad_crc = ogg_page(0, 5, 3, "bad");
+    bad_crc[30] ^= 1;
+    const std::string hidden = ogg_page(2, 40, 0, "hidden") + ogg_page(4, 40, 1, "hidden ends");
+    const std::string data =
+        ogg_page(2, 1, 0, "a") + ogg_page(2, 2, 0, "b") + ogg_page(0, 1, 1, "a") +
+        ogg_page(6, 3, 0, "one page") + ogg_page(4, 2, 1, "b ends") + ogg_page(2, 1, 0, "a again") +
+        ogg_page(4, 1, 2, "a ends") + ogg_page(2, 4, 0, hidden) + ogg_page(2, 5, 0, "c") +
+        ogg_page(4, 4, 1, "d ends") + bad_crc + ogg_page(4, 5, 4, "c ends") + "junk" +
+        ogg_page(2, 6, 0, "e") + ogg_page(4, 6, 1, "e ends") + ogg_page(2, 7, 0, "f");
+    expect_shared_walks_agree(&ogg_walker, &walk_ogg, &ogg_stream_begins, data);
 }
 
 // Data files on disk: holes are not read, and a read that fails is the
