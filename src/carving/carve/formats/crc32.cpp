@@ -77,6 +77,47 @@ std::uint32_t png_crc32(std::span<const std::byte> bytes, std::uint32_t crc) noe
     return ~c;
 }
 
+namespace {
+
+// A linear map of the 32-bit CRC register over GF(2): column i is the image
+// of bit i.
+using Operator = std::array<std::uint32_t, 32>;
+
+std::uint32_t apply(const Operator& op, std::uint32_t value) noexcept {
+    std::uint32_t image = 0;
+    for (std::size_t i = 0; value != 0; ++i, value >>= 1) {
+        image ^= (value & 1) != 0 ? op[i] : 0;
+    }
+    return image;
+}
+
+Operator after(const Operator& second, const Operator& first) noexcept {
+    Operator product{};
+    for (std::size_t i = 0; i < 32; ++i) {
+        product[i] = apply(second, first[i]);
+    }
+    return product;
+}
+
+}  // namespace
+
+std::uint32_t png_crc32_of_zeros(std::uint64_t count, std::uint32_t crc) noexcept {
+    // One zero byte moves the register by the table alone; count of them is
+    // that map raised to the count, by squaring.
+    Operator power{};
+    for (std::size_t i = 0; i < 32; ++i) {
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        power[i] = kReflected[0][bit & 0xFF] ^ (bit >> 8);
+    }
+    std::uint32_t c = ~crc;
+    for (; count != 0; count >>= 1, power = after(power, power)) {
+        if ((count & 1) != 0) {
+            c = apply(power, c);
+        }
+    }
+    return ~c;
+}
+
 std::uint32_t ogg_crc32(std::span<const std::byte> bytes, std::uint32_t crc) noexcept {
     const auto& t = kDirect;
     std::uint32_t c = crc;

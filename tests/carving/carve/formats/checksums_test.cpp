@@ -34,6 +34,18 @@ TEST(Crc32, GivesTheSameInAnyNumberOfParts) {
     }
 }
 
+TEST(Crc32, TakesZerosAllAtOnceAsTheyWouldBeTakenOneByOne) {
+    const std::string zeros((std::size_t{1} << 20) + 3, '\0');
+    const std::uint32_t after_text = png_crc32(bytes_of("IDAT"));
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8},
+                                    std::size_t{4096}, zeros.size()}) {
+        const std::string_view part(zeros.data(), count);
+        EXPECT_EQ(png_crc32_of_zeros(count), png_crc32(bytes_of(part))) << count;
+        EXPECT_EQ(png_crc32_of_zeros(count, after_text), png_crc32(bytes_of(part), after_text))
+            << count;
+    }
+}
+
 std::string sha256_in_parts(std::string_view text, std::size_t part) {
     Sha256 hash;
     for (std::size_t at = 0; at < text.size(); at += part) {

@@ -377,6 +377,71 @@ TEST(SharedWalks, OggWalksAgreeWithWalksAloneAcrossStreamsChainsAndBreaks) {
     expect_shared_walks_agree(&ogg_walker, &walk_ogg, &ogg_stream_begins, data);
 }
 
+// Four bytes that, between `prefix` and `suffix`, give the PNG CRC `target`.
+// The CRC of them is affine in their 32 bits: solve over GF(2).
+std::string forged_crc_bytes(const std::string& prefix, const std::string& suffix,
+                             std::uint32_t target) {
+    const auto crc_with = [&](std::uint32_t word) {
+        return png_crc32(bytes_of(prefix + little(word, 4) + suffix));
+    };
+    const std::uint32_t base = crc_with(0);
+    // basis[b]: a column with its highest bit b, and the bits of the word that make it.
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 32> basis{};
+    const auto reduce = [&](std::uint32_t value, std::uint32_t word) {
+        for (int b = 31; b >= 0 && value != 0; --b) {
+            if ((value >> b & 1) != 0 && basis[b].first != 0) {
+                value ^= basis[b].first;
+                word ^= basis[b].second;
+            }
+        }
+        return std::pair(value, word);
+    };
+    for (int i = 0; i < 32; ++i) {
+        const auto [value, word] =
+            reduce(crc_with(std::uint32_t{1} << i) ^ base, std::uint32_t{1} << i);
+        if (value != 0) {
+            basis[31 - __builtin_clz(value)] = {value, word};
+        }
+    }
+    const auto [left, word] = reduce(target ^ base, 0);
+    EXPECT_EQ(left, 0u);
+    return little(word, 4);
+}
+
+// PNGs nested in one another, each one's first chunk ending where the next
+// one's first chunk begins (its CRC forged to read as the end of the next
+// signature): every walk runs along the same chain to the one IEND.
+std::string nested_pngs(std::size_t count) {
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    std::string data;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string filler = "hidden " + std::to_string(i);
+        const std::string type = "tEXt";
+        const std::string forged =
+            forged_crc_bytes(type + filler, signature.substr(0, 4), 0x0D0A1A0A);
+        const std::string body = filler + forged + signature.substr(0, 4);
+        data += (i == 0 ? signature : signature.substr(4)) + big(body.size(), 4) + type + body;
+    }
+    return data + signature.substr(4) + png_chunk("IEND", "");
+}
+
+TEST(SharedWalks, PngChunksAlongOneChainAreCheckedOnce) {
+    constexpr std::size_t kPngs = 2000;
+    const std::string nested = nested_pngs(kPngs);
+    const std::uint64_t views =
+        expect_shared_walks_agree(&png_walker, &walk_png, &png_begins, nested);
+    EXPECT_LE(views, 12 * kPngs);
+    EXPECT_EQ(walk(&walk_png, nested).structure, Structure::checked);
+    std::string broken = nested_pngs(30);
+    broken[broken.size() - 20] ^= 1;
+    // A PNG in a chunk of another, and one in the other's IDAT ahead of its IEND.
+    const std::string holding = "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", std::string(13, '\1')) +
+                                png_chunk("tEXt", kPng) + png_chunk("IDAT", "x" + kPng) +
+                                png_chunk("IEND", "");
+    expect_shared_walks_agree(&png_walker, &walk_png, &png_begins,
+                              kPng + "ab" + holding + kPng + broken + kPng.substr(0, 50) + kPng);
+}
+
 // Data files on disk: holes are not read, and a read that fails is the
 // walk's only where the walk needs the bytes.
 class WalksOverFiles : public ::testing::Test {
@@ -406,6 +471,30 @@ TEST_F(WalksOverFiles, AnRf64OverATebibyteHoleBreaksWhereTheHoleBegins) {
     EXPECT_EQ(end.structure, Structure::broken);
     EXPECT_EQ(end.problem, "its chunk list breaks at 48, where a chunk's id is four zero bytes");
     EXPECT_LE(calls.read_by_pread, 4096u);
+}
+
+TEST_F(WalksOverFiles, APngChunkOverAHoleIsCheckedWithoutReadingIt) {
+    constexpr std::uint64_t kHole = std::uint64_t{64} << 20;
+    const std::string zeros(kHole, '\0');
+    const std::string head =
+        "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", std::string(13, '\1')) + big(kHole, 4) + "IDAT";
+    const std::string tail =
+        big(png_crc32(bytes_of(zeros), png_crc32(bytes_of("IDAT"))), 4) + png_chunk("IEND", "");
+    const std::uint64_t size = head.size() + kHole + tail.size();
+    const std::string path = scratch_.path("sparse.png");
+    test_files::write_sparse_file(path, size, {{0, head}, {head.size() + kHole, tail}});
+    if (test_files::allocated_bytes(path) >= kHole / 2) {
+        GTEST_SKIP() << "the file system here keeps no holes";
+    }
+    test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = head.size() + kHole / 2;
+    const ReplacedSystemCalls replaced(calls);
+    const FileDescriptor file = open("sparse.png");
+    FileSource source(file);
+    const WalkedEnd end = walk_png(source, 0);
+    EXPECT_EQ(end.length, size);
+    EXPECT_EQ(end.structure, Structure::checked) << end.problem;
+    EXPECT_LE(calls.read_by_pread, 4u * 4096);
 }
 
 TEST_F(WalksOverFiles, AReadFailingPastWhatAWalkNeedsIsNotTheWalks) {
