@@ -5,6 +5,7 @@
 #include <string>
 
 #include "carving/carve/formats/byte_order.h"
+#include "carving/files/error.h"
 
 namespace carving {
 namespace {
@@ -58,37 +59,89 @@ WalkedEnd fixed_end(ByteSource& source, PieceAt piece, const FixedEnd& rule) {
     return length_within(source, piece, rule.length);
 }
 
-std::optional<std::uint64_t> TerminatorSearch::first_from(ByteSource& source, std::uint64_t from) {
-    if (looked_ && from >= looked_from_ && (!found_ || from <= *found_)) {
-        return found_;
+TerminatorSearch::TerminatorSearch(TerminatorEnd rule)
+    : rule_(std::move(rule)),
+      all_zeros_(std::all_of(rule_.bytes.begin(), rule_.bytes.end(),
+                             [](std::byte b) { return b == std::byte{0}; })) {}
+
+std::optional<std::uint64_t> TerminatorSearch::first_from(ByteSource& source, std::uint64_t from,
+                                                          std::uint64_t before) {
+    if (!looked_ || from < looked_from_ || from > looked_to_) {
+        looked_ = true;
+        looked_from_ = looked_to_ = from;
+        found_ = false;
     }
-    looked_ = true;
-    looked_from_ = from;
-    found_.reset();
-    const std::size_t n = rule_.bytes.size();
-    for (std::uint64_t at = from; at < source.size();) {
-        const auto block = source.view(at, ByteSource::kMostViewed);
+    if (!found_) {
+        look_on(source, before);
+    }
+    return found_ && looked_to_ < before ? std::optional(looked_to_) : std::nullopt;
+}
+
+void TerminatorSearch::look_on(ByteSource& source, std::uint64_t before) {
+    const std::uint64_t n = rule_.bytes.size();
+    while (!found_ && looked_to_ < before) {
+        const Extent data = source.next_data(looked_to_);
+        if (data.begin >= looked_to_ + n) {
+            // A hole that holds the terminator wholly, or, where it is not
+            // all zeros, none that starts before its last n - 1 bytes.
+            found_ = all_zeros_;
+            looked_to_ = all_zeros_ ? looked_to_ : data.begin - (n - 1);
+            continue;
+        }
+        // Through n - 1 bytes of the hole after the data, for an occurrence
+        // across its edge, and no further than an occurrence may end.
+        const std::uint64_t end = std::min({data.end + (n - 1), before + (n - 1), source.size(),
+                                            looked_to_ + ByteSource::kMostViewed});
+        if (end < looked_to_ + n) {
+            looked_to_ = before;  // the source ends: nothing more can start
+            return;
+        }
+        const std::size_t viewed = look_through(source, end);
+        if (found_) {
+            return;
+        }
+        // A view short of the source's size: the file shrank, nothing more can start.
+        looked_to_ = viewed < end - looked_to_ ? before : end - (n - 1);
+    }
+}
+
+std::size_t TerminatorSearch::look_through(ByteSource& source, std::uint64_t end) {
+    const auto found_in = [&](std::span<const std::byte> block) {
         const auto hit =
             std::search(block.begin(), block.end(), rule_.bytes.begin(), rule_.bytes.end());
         if (hit != block.end()) {
-            found_ = at + static_cast<std::uint64_t>(hit - block.begin());
-            return found_;
+            looked_to_ += static_cast<std::uint64_t>(hit - block.begin());
+            found_ = true;
         }
-        if (block.size() < n) {
-            break;
+        return found_;
+    };
+    std::span<const std::byte> block;
+    try {
+        block = source.view(looked_to_, static_cast<std::size_t>(end - looked_to_));
+    } catch (const ReadError& failure) {
+        // The terminator may stand wholly before the page that cannot be read.
+        if (failure.offset() <= looked_to_ ||
+            !found_in(
+                source.view(looked_to_, static_cast<std::size_t>(failure.offset() - looked_to_)))) {
+            throw;
         }
-        // The next block overlaps this one by n - 1 bytes, so that an
-        // occurrence across the boundary is found.
-        at += block.size() - (n - 1);
+        return 0;
     }
-    return found_;
+    found_in(block);
+    return block.size();
 }
 
 WalkedEnd TerminatorSearch::end(ByteSource& source, PieceAt piece,
                                 std::optional<std::uint64_t> most) {
-    const std::optional<std::uint64_t> hit = first_from(source, piece.heading + kHeadingLength);
     const std::uint64_t n = rule_.bytes.size();
-    if (!hit || (most && *hit + n - piece.start > *most)) {
+    std::uint64_t reach = source.size();
+    if (most && piece.start <= reach && *most < reach - piece.start) {
+        reach = piece.start + *most;
+    }
+    const std::uint64_t before = reach >= n ? reach - n + 1 : 0;
+    const std::optional<std::uint64_t> hit =
+        first_from(source, piece.heading + kHeadingLength, before);
+    if (!hit) {
         return no_end(most ? "no terminator within " + std::to_string(*most) + " bytes (--max-size)"
                            : "no terminator before the end of the file");
     }

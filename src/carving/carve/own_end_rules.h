@@ -53,10 +53,13 @@ WalkedEnd fixed_end(ByteSource& source, PieceAt piece, const FixedEnd& rule);
 
 // Finds terminators for pieces asked for in ascending order of their
 // headings, reading each byte of the source about once in all: it remembers
-// the last occurrence it found and how far it looked.
+// the first occurrence it found and how far it looked. It looks no further
+// than a piece may reach, and passes holes without reading them: a hole
+// holds an occurrence only when the terminator is all zeros, or where one
+// stands across the hole's edge.
 class TerminatorSearch {
   public:
-    explicit TerminatorSearch(TerminatorEnd rule) : rule_(std::move(rule)) {}
+    explicit TerminatorSearch(TerminatorEnd rule);
 
     // The piece through (or up to) the first occurrence wholly after the
     // heading and within `most` bytes of the piece's start, or nothing with
@@ -64,13 +67,22 @@ class TerminatorSearch {
     WalkedEnd end(ByteSource& source, PieceAt piece, std::optional<std::uint64_t> most);
 
   private:
-    std::optional<std::uint64_t> first_from(ByteSource& source, std::uint64_t from);
+    // The first occurrence that starts in [from, before), or nothing.
+    std::optional<std::uint64_t> first_from(ByteSource& source, std::uint64_t from,
+                                            std::uint64_t before);
+    // Looks on from looked_to_ for occurrences that start before `before`.
+    void look_on(ByteSource& source, std::uint64_t before);
+    // Looks through the bytes [looked_to_, end) and says how many it saw;
+    // where it finds one, looked_to_ moves to it.
+    std::size_t look_through(ByteSource& source, std::uint64_t end);
 
     TerminatorEnd rule_;
-    // The source holds no occurrence in [looked_from_, found_), and one at
-    // found_ (none at all past looked_from_ when found_ is nothing).
+    bool all_zeros_;
+    // No occurrence starts in [looked_from_, looked_to_); one starts at
+    // looked_to_ when found_.
     std::uint64_t looked_from_ = 0;
-    std::optional<std::uint64_t> found_;
+    std::uint64_t looked_to_ = 0;
+    bool found_ = false;
     bool looked_ = false;
 };
 

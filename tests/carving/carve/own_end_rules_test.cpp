@@ -5,6 +5,11 @@
 #include <string>
 
 #include "byte_fields.h"
+#include "carving/files/error.h"
+#include "faulty_system_calls.h"
+#include "scratch_directory.h"
+#include "sparse_file.h"
+#include "test_files.h"
 
 namespace carving {
 namespace {
@@ -78,6 +83,108 @@ TEST(OwnEndRules, ATerminatorSearchAnswersLaterPiecesFromWhatItFound) {
     // Past the first terminator the next one is looked for afresh.
     EXPECT_EQ(search.end(source, {14, 14}, {}).length, 7u);
     EXPECT_FALSE(search.end(source, {20, 20}, {}).length);
+}
+
+constexpr std::uint64_t kPage = 4096;
+
+std::vector<std::byte> hex(std::initializer_list<unsigned> values) {
+    std::vector<std::byte> bytes;
+    for (const unsigned value : values) {
+        bytes.push_back(static_cast<std::byte>(value));
+    }
+    return bytes;
+}
+
+// A sparse file of `size` bytes: a heading at 0 in a page of 'x', holes, and
+// a page at `size` - 4 pages, where `before` ends the first page and `after`
+// begins the last. The terminator search finds what stands in the holes or
+// across their edges without reading them (a read there would fail).
+TEST(TerminatorSearch, PassesHolesWithoutReadingThem) {
+    const test_files::ScratchDirectory scratch;
+    const struct {
+        const char* name;
+        std::vector<std::byte> terminator;
+        std::string before;
+        std::string after;
+        std::uint64_t hit_from_end;  // 0: the hit is at the first hole's start
+    } cases[] = {
+        {"after the hole", hex({0xFF, 0xD9}), "", "ab\xFF\xD9", 4 * kPage - 2},
+        {"all zeros", hex({0, 0, 0}), "", "", 0},
+        {"across the first hole's start", hex({0xFF, 0, 0}), "\xFF", "", 0},
+        {"across the last hole's end", hex({0, 0xFF}), "", "\xFF", 4 * kPage + 1},
+    };
+    for (const std::uint64_t size : {std::uint64_t{16} << 20, std::uint64_t{1} << 40}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", size " + std::to_string(size));
+            std::string first = "head" + std::string(kPage - 4, 'x');
+            first.replace(kPage - c.before.size(), c.before.size(), c.before);
+            const std::string path = scratch.path("sparse.bin");
+            if (!test_files::try_write_sparse_file(
+                    path, size,
+                    {{0, first}, {size - 4 * kPage, c.after + std::string(kPage, 'y')}})) {
+                GTEST_SKIP() << "the file system here cannot hold a sparse file of 1 TiB";
+            }
+            if (test_files::allocated_bytes(path) >= size / 2) {
+                GTEST_SKIP() << "the file system here keeps no holes";
+            }
+            test_support::FaultySystemCalls calls;
+            calls.reads_fail_at = size / 2;
+            const ReplacedSystemCalls replaced(calls);
+            const FileDescriptor file =
+                FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
+            FileSource source(file);
+            TerminatorSearch search({c.terminator, false});
+            const std::uint64_t hit =
+                c.hit_from_end == 0 ? kPage - c.before.size() : size - c.hit_from_end;
+            EXPECT_EQ(search.end(source, {0, 0}, {}).length, hit);
+            EXPECT_LE(calls.read_by_pread, 8 * kPage);  // the data, and a page at each edge
+        }
+    }
+}
+
+class TerminatorSearchInFile : public ::testing::Test {
+  protected:
+    // "head" at 0, the terminator FF D9 at `at`, 'x' all round: 4 MiB.
+    void write(std::uint64_t at) {
+        std::string data = "head" + std::string((std::size_t{4} << 20) - 4, 'x');
+        data.replace(at, 2, "\xFF\xD9");
+        test_files::write_file(path_, data);
+    }
+    WalkedEnd end_with_reads_failing_at(std::uint64_t failing, std::optional<std::uint64_t> most) {
+        test_support::FaultySystemCalls calls;
+        calls.reads_fail_at = failing;
+        const ReplacedSystemCalls replaced(calls);
+        const FileDescriptor file =
+            FileDescriptor::open_for_reading(path_, AcceptedFiles::regular_files);
+        FileSource source(file);
+        TerminatorSearch search({hex({0xFF, 0xD9}), true});
+        return search.end(source, {0, 0}, most);
+    }
+
+    const test_files::ScratchDirectory scratch_;
+    const std::string path_ = scratch_.path("data.bin");
+};
+
+TEST_F(TerminatorSearchInFile, LooksNoFurtherThanThePieceMayReach) {
+    write(3 << 20);
+    const WalkedEnd end = end_with_reads_failing_at(2 << 20, std::uint64_t{1} << 20);
+    EXPECT_FALSE(end.length);
+    EXPECT_EQ(end.problem, "no terminator within 1048576 bytes (--max-size)");
+}
+
+TEST_F(TerminatorSearchInFile, AReadFailingPastTheTerminatorIsNotThePieces) {
+    write(100);
+    EXPECT_EQ(end_with_reads_failing_at(2 * kPage, {}).length, 102u);
+}
+
+TEST_F(TerminatorSearchInFile, AReadFailingBeforeTheTerminatorNamesItsPage) {
+    write(10'000);
+    try {
+        end_with_reads_failing_at(2 * kPage + 5, {});
+        FAIL() << "the search read past the bad byte";
+    } catch (const ReadError& failure) {
+        EXPECT_EQ(failure.offset(), 2 * kPage);
+    }
 }
 
 }  // namespace
