@@ -37,14 +37,16 @@ PiecePlanner::PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& sour
         const auto* terminator = std::get_if<TerminatorEnd>(&kind.end);
         terminators_.push_back(terminator != nullptr ? std::optional(TerminatorSearch(*terminator))
                                                      : std::nullopt);
+        const auto* format = std::get_if<FormatEnd>(&kind.end);
+        walkers_.push_back(format != nullptr ? format->format->walker(source_) : nullptr);
     }
 }
 
 WalkedEnd PiecePlanner::walk(const KindPosition& at) {
     const KindEnd& end = kinds_[at.kind].end;
     const PieceAt piece{at.position, at.heading};
-    if (const auto* format = std::get_if<FormatEnd>(&end)) {
-        return format->format->walk(source_, at.position);
+    if (walkers_[at.kind]) {
+        return walkers_[at.kind]->walk(at.position);
     }
     if (const auto* field = std::get_if<SizeFieldEnd>(&end)) {
         return size_field_end(source_, piece, *field);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,9 @@ struct SizeLimit {
 // - nothing reaches past the data file's end ("file-end", with a warning
 //   where the next position lies past it);
 // - a size limit cuts a longer piece at its length ("max-size").
-// The data file's size is read once, when the planner is made. Pieces of
-// kinds with a terminator are asked for in ascending order of position.
+// The data file's size is read once, when the planner is made. Pieces are
+// best asked for in ascending order of position: a format's walks and the
+// terminators' search then share their work along the file.
 class PiecePlanner {
   public:
     PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& source,
@@ -71,6 +73,7 @@ class PiecePlanner {
     std::uint64_t size_;
     std::optional<SizeLimit> limit_;
     std::vector<std::optional<TerminatorSearch>> terminators_;
+    std::vector<std::unique_ptr<FormatWalker>> walkers_;
 };
 
 }  // namespace carving

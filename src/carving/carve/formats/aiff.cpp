@@ -14,6 +14,6 @@ extern constinit const Format kAiffFormat{.name = "aiff",
                                           .correction = -8,
                                           .end_name = "form",
                                           .begins = form_begins,
-                                          .walk = walk_form};
+                                          .walker = form_walker};
 
 }  // namespace carving

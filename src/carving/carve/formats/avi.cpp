@@ -14,6 +14,6 @@ extern constinit const Format kAviFormat{.name = "avi",
                                          .correction = -8,
                                          .end_name = "riff",
                                          .begins = riff_begins,
-                                         .walk = walk_riff};
+                                         .walker = riff_walker};
 
 }  // namespace carving

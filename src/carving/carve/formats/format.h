@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -29,8 +30,9 @@ struct Format {
     // Whether a file of this format can begin at `start`: a hit where none can
     // is dropped.
     bool (*begins)(ByteSource& source, std::uint64_t start);
-    // Where the file that begins at `start` ends, by its own structure.
-    WalkedEnd (*walk)(ByteSource& source, std::uint64_t start);
+    // Makes the walker that finds where a file that begins at a given
+    // offset ends, by its own structure: one for each data file.
+    std::unique_ptr<FormatWalker> (*walker)(ByteSource& source);
 };
 
 // Every built-in format, in the order help lists them.

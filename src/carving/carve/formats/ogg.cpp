@@ -14,6 +14,6 @@ extern constinit const Format kOggFormat{.name = "ogg",
                                          .correction = 0,
                                          .end_name = "ogg",
                                          .begins = ogg_stream_begins,
-                                         .walk = walk_ogg};
+                                         .walker = ogg_walker};
 
 }  // namespace carving

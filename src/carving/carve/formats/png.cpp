@@ -14,6 +14,6 @@ extern constinit const Format kPngFormat{.name = "png",
                                          .correction = 0,
                                          .end_name = "png",
                                          .begins = png_begins,
-                                         .walk = walk_png};
+                                         .walker = png_walker};
 
 }  // namespace carving
