@@ -52,6 +52,7 @@ class FaultySystemCalls : public SystemCalls {
 
     std::uint64_t written = 0;
     std::uint64_t read_by_pread = 0;
+    std::uint64_t preads = 0;  // calls that read
 
     int openat(int directory, const char* path, int flags, mode_t mode) override {
         if (refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
@@ -76,6 +77,7 @@ class FaultySystemCalls : public SystemCalls {
         }
         const ssize_t n = SystemCalls::pread(fd, buffer, size, offset);
         read_by_pread += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+        preads += n > 0 ? 1 : 0;
         return n;
     }
     off_t lseek(int fd, off_t offset, int whence) override {

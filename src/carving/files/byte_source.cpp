@@ -9,8 +9,11 @@
 namespace carving {
 namespace {
 
-// Room for the most a view asks for and the rest of its last page.
-constexpr std::size_t kWindowBytes = ByteSource::kMostViewed + kReadPageBytes;
+// The most a walk that goes forward gets read ahead of the bytes it asks for.
+constexpr std::size_t kMostAhead = std::size_t{128} << 10;
+// Room for the most a view asks for, the rest of its last page and what is
+// read ahead of it.
+constexpr std::size_t kWindowBytes = ByteSource::kMostViewed + kReadPageBytes + kMostAhead;
 
 }  // namespace
 
@@ -39,9 +42,11 @@ std::span<const std::byte> FileSource::view(std::uint64_t offset, std::size_t le
     const std::uint64_t end =
         std::min<std::uint64_t>(offset + std::min(length, kMostViewed), size_);
     const std::uint64_t window_end = window_start_ + window_length_;
-    if (offset < window_start_ || offset > window_end) {
+    const bool goes_on = window_length_ > 0 && offset >= window_start_ && offset <= window_end;
+    if (!goes_on) {
         window_start_ = offset;
         window_length_ = 0;
+        ahead_ = 0;
     } else if (end - window_start_ > kWindowBytes) {
         // Keep what is held from `offset` on, at the window's start.
         const auto kept = static_cast<std::size_t>(window_end - offset);
@@ -50,6 +55,12 @@ std::span<const std::byte> FileSource::view(std::uint64_t offset, std::size_t le
         window_length_ = kept;
     }
     if (end > window_start_ + window_length_) {
+        // A walk that goes on where the window ends is read ahead of, more
+        // the longer it goes on, as the kernel reads ahead of a file read in
+        // order; one that looks somewhere new gets the page it looks at.
+        if (goes_on && may_read_ahead_) {
+            ahead_ = std::clamp<std::size_t>(2 * ahead_, kReadPageBytes, kMostAhead);
+        }
         fill_through(end);
     }
     const auto from = static_cast<std::size_t>(offset - window_start_);
@@ -58,8 +69,8 @@ std::span<const std::byte> FileSource::view(std::uint64_t offset, std::size_t le
 }
 
 void FileSource::fill_through(std::uint64_t needed_end) {
-    const std::uint64_t read_end =
-        std::min({size_, page_of(needed_end - 1) + kReadPageBytes, window_start_ + kWindowBytes});
+    const std::uint64_t read_end = std::min(
+        {size_, page_of(needed_end - 1) + kReadPageBytes + ahead_, window_start_ + kWindowBytes});
     while (window_start_ + window_length_ < read_end) {
         const std::uint64_t at = window_start_ + window_length_;
         const std::span<std::byte> room(window_.get() + window_length_,
@@ -68,7 +79,10 @@ void FileSource::fill_through(std::uint64_t needed_end) {
         try {
             got = file_.read_some_at(at, room);
         } catch (const SystemError&) {
-            // Only the bytes asked for must be read; the failure may lie past them.
+            // Only the bytes asked for must be read; the failure may lie past
+            // them, where nothing is read ahead again.
+            may_read_ahead_ = false;
+            ahead_ = 0;
             const std::size_t needed =
                 at < needed_end ? static_cast<std::size_t>(needed_end - at) : 0;
             const PageReads pages = read_page_by_page(file_, at, room.first(needed));

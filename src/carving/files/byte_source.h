@@ -45,10 +45,12 @@ class MemorySource final : public ByteSource {
 // An open data file, read only where a walk asks: a view reads the bytes
 // asked for that its window does not hold yet, through to the end of the
 // 4 KiB page the last of them lies in (a page is read whole anyway, and
-// fails whole), never further, so that an unreadable page after the bytes a
-// check needs cannot fail it. A walk that goes forward through small pieces
-// reads each page once. The size is taken once, when the source is made;
-// holes are told by the file system.
+// fails whole). A walk that goes on where the window ends is read ahead of,
+// up to 128 KiB, so that a walk through many small pages costs few reads;
+// a read that fails there is not the walk's: the bytes asked for are read
+// again alone, and from then on nothing is read ahead. So an unreadable page
+// after the bytes a check needs cannot fail it. The size is taken once, when
+// the source is made; holes are told by the file system.
 class FileSource final : public ByteSource {
   public:
     explicit FileSource(const FileDescriptor& file);
@@ -58,7 +60,7 @@ class FileSource final : public ByteSource {
 
   private:
     // Reads from the window's end on until it holds the bytes through
-    // `needed_end`, and the rest of that page where it has room.
+    // `needed_end`, the rest of that page and ahead_ more where it has room.
     void fill_through(std::uint64_t needed_end);
 
     const FileDescriptor& file_;
@@ -66,6 +68,8 @@ class FileSource final : public ByteSource {
     std::unique_ptr<std::byte[]> window_;
     std::uint64_t window_start_ = 0;
     std::size_t window_length_ = 0;
+    std::size_t ahead_ = 0;  // read past the page of the bytes asked for
+    bool may_read_ahead_ = true;
     DataExtents extents_;
     // The file system said that [looked_from_, data_.begin) is a hole and
     // data_ is data.

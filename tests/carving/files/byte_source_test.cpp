@@ -69,6 +69,27 @@ TEST_F(FileSourceTest, AViewReadsNoFurtherThanThePageItsLastByteLiesIn) {
     }
 }
 
+TEST_F(FileSourceTest, AWalkGoingForwardIsReadAheadOfButNotFailedByWhatLiesAhead) {
+    test_support::FaultySystemCalls calls;
+    calls.reads_fail_at = 300'000;
+    const ReplacedSystemCalls replaced(calls);
+    const FileDescriptor file = open();
+    FileSource source(file);
+    // Pages of 100 bytes one after the other, up to the bad byte.
+    for (std::uint64_t at = 0; at + 100 <= 300'000; at += 100) {
+        ASSERT_EQ(text_of(source.view(at, 100)), content_.substr(at, 100)) << at;
+    }
+    EXPECT_THROW(source.view(299'950, 100), ReadError);
+    // Reading ahead, the walk cost a few large reads, not one a page.
+    test_support::FaultySystemCalls counting;
+    const ReplacedSystemCalls counted(counting);
+    FileSource fresh(file);
+    for (std::uint64_t at = 0; at < kMiB; at += 100) {
+        fresh.view(at, 100);
+    }
+    EXPECT_LE(counting.preads, 20u);
+}
+
 TEST_F(FileSourceTest, AFailingReadNamesTheFileAndThePageItFailsIn) {
     test_support::FaultySystemCalls calls;
     calls.reads_fail_at = 200'000;
