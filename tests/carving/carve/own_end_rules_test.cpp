@@ -133,6 +133,9 @@ TEST(TerminatorSearch, PassesHolesWithoutReadingThem) {
             const FileDescriptor file =
                 FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
             FileSource source(file);
+            if (source.next_data(kPage).begin == kPage) {
+                GTEST_SKIP() << "the file system here does not tell where its holes are";
+            }
             TerminatorSearch search({c.terminator, false});
             const std::uint64_t hit =
                 c.hit_from_end == 0 ? kPage - c.before.size() : size - c.hit_from_end;

@@ -491,6 +491,9 @@ TEST_F(WalksOverFiles, APngChunkOverAHoleIsCheckedWithoutReadingIt) {
     const ReplacedSystemCalls replaced(calls);
     const FileDescriptor file = open("sparse.png");
     FileSource source(file);
+    if (source.next_data(4096).begin == 4096) {
+        GTEST_SKIP() << "the file system here does not tell where its holes are";
+    }
     const WalkedEnd end = walk_png(source, 0);
     EXPECT_EQ(end.length, size);
     EXPECT_EQ(end.structure, Structure::checked) << end.problem;
