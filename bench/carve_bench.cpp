@@ -10,6 +10,10 @@
 //
 //   walk_ogg         a 256 MiB Ogg stream of 4 KiB pages
 //   walk_png         a 256 MiB PNG of 64 KiB IDAT chunks
+//
+// and the same walks of the same bytes in a data file through its byte
+// source, warm in the page cache (walk_ogg_file, walk_png_file): what the
+// reads of only the bytes a walk needs cost.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -145,18 +149,37 @@ std::string png_file(std::uint64_t size) {
     return png;
 }
 
-void walk_bench(benchmark::State& state, const std::string& data,
-                carving::WalkedEnd (*walk)(carving::ByteSource&, std::uint64_t)) {
-    carving::MemorySource source(bytes_of(data));
+using Walk = carving::WalkedEnd (*)(carving::ByteSource&, std::uint64_t);
+
+// Times `walk` from 0 over the source `make_source` gives for each
+// iteration; the walk must reach the source's end.
+template <typename MakeSource>
+void time_walks(benchmark::State& state, std::uint64_t size, const MakeSource& make_source,
+                Walk walk) {
     for (auto _ : state) {
-        const carving::WalkedEnd end = walk(source, 0);
-        if (end.length != data.size()) {
+        auto source = make_source();
+        if (walk(source, 0).length != size) {
             state.SkipWithError("the walk did not reach the end");
             return;
         }
     }
-    state.counters["GB/s"] = benchmark::Counter(static_cast<double>(data.size()) / 1e9,
+    state.counters["GB/s"] = benchmark::Counter(static_cast<double>(size) / 1e9,
                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void walk_bench(benchmark::State& state, const std::string& data, Walk walk) {
+    time_walks(
+        state, data.size(), [&] { return carving::MemorySource(bytes_of(data)); }, walk);
+}
+
+void file_walk_bench(benchmark::State& state, const std::string& data, Walk walk) {
+    const BenchDataFile file(data.size(), [&](std::span<std::byte> chunk, std::uint64_t offset) {
+        std::memcpy(chunk.data(), data.data() + offset, chunk.size());
+    });
+    const auto descriptor = carving::FileDescriptor::open_for_reading(
+        file.path(), carving::AcceptedFiles::regular_files);
+    time_walks(
+        state, data.size(), [&] { return carving::FileSource(descriptor); }, walk);
 }
 
 void BM_walk_ogg(benchmark::State& state) {
@@ -167,6 +190,14 @@ void BM_walk_ogg(benchmark::State& state) {
 void BM_walk_png(benchmark::State& state) {
     static const std::string data = png_file(256 * kMiB);
     walk_bench(state, data, &carving::walk_png);
+}
+
+void BM_walk_ogg_file(benchmark::State& state) {
+    file_walk_bench(state, ogg_stream(256 * kMiB), &carving::walk_ogg);
+}
+
+void BM_walk_png_file(benchmark::State& state) {
+    file_walk_bench(state, png_file(256 * kMiB), &carving::walk_png);
 }
 
 }  // namespace
@@ -190,6 +221,17 @@ BENCHMARK(BM_walk_ogg)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_walk_png)
     ->Name("walk/png")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_walk_ogg_file)
+    ->Name("walk/ogg_file")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_walk_png_file)
+    ->Name("walk/png_file")
     ->Iterations(3)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@ trap 'rm -rf "$data"' EXIT
 
 # The best of three runs of a command, in seconds; its output goes to $data/out.
 source bench/best_of_three.sh
+source bench/check_target.sh
 timed_output=$data/out
 
 read_all() { cat "$1" >/dev/null; }
@@ -36,14 +37,6 @@ status=0
 row() {
     printf '%-36s %9.3f %8.2f %8.2f\n' "$1" "$2" "$(awk "BEGIN { print $2 / $base }")" \
         "$(awk "BEGIN { print $2 / $mapped }")"
-}
-check() {  # what, figure, limit
-    if awk "BEGIN { exit !($2 <= $3) }"; then
-        printf '  %s: %.3f, target ≤ %s: met\n' "$1" "$2" "$3"
-    else
-        printf '  %s: %.3f, target ≤ %s: NOT MET\n' "$1" "$2" "$3"
-        status=1
-    fi
 }
 
 for kind in sparse wave dense; do
