@@ -59,7 +59,7 @@ std::string unended_oggs(std::uint64_t count) {
 
 std::string rf64_header(std::uint64_t size) {
     return "RF64" + little(0xFFFFFFFF, 4) + "WAVEds64" + little(28, 4) + little(size - 8, 8) +
-           little(size - 80, 8) + little(0, 12);
+           little(size - 80, 8) + little(0, 8) + little(0, 4);
 }
 
 }  // namespace

@@ -456,7 +456,8 @@ class WalksOverFiles : public ::testing::Test {
 TEST_F(WalksOverFiles, AnRf64OverATebibyteHoleBreaksWhereTheHoleBegins) {
     constexpr std::uint64_t kSize = std::uint64_t{1} << 40;
     const std::string header = "RF64" + little(0xFFFFFFFF, 4) + "WAVEds64" + little(28, 4) +
-                               little(kSize - 8, 8) + little(kSize - 80, 8) + little(0, 12);
+                               little(kSize - 8, 8) + little(kSize - 80, 8) + little(0, 8) +
+                               little(0, 4);
     if (!test_files::try_write_sparse_file(scratch_.path("rf64.bin"), kSize, {{0, header}})) {
         GTEST_SKIP() << "the file system here cannot hold a sparse file of 1 TiB";
     }
