@@ -29,11 +29,13 @@ struct WalkedEnd {
 };
 
 // The walks of one format over one source, sharing between them what they
-// read: a walk whose chain of chunks or pages joins one an earlier walk went
-// along takes that walk's findings instead of stepping the chain again, so
-// that walks asked for in ascending order of start take time linear in the
-// source's size, however the files nest, and memory bounded by the format
-// (for Ogg, proportional to the streams begun ahead of the latest start).
+// read: a walk that starts on the chain of chunks or pages the latest walk
+// went along takes that chain's findings instead of stepping it again, so that
+// walks asked for in ascending order of start, of files nested along one
+// chain as deep as they come, take time linear in the source's size. A walk
+// that starts off that chain starts a chain of its own in its place. Memory is
+// bounded for RIFF and FORM (the marks of one chain, at most 1 MiB) and PNG;
+// an Ogg walker keeps each stream begun and not yet ended on its chain.
 // Starts may come in any order; each answer is the one-off walk's
 // (walk_riff, ...). The source must outlive the walker.
 class FormatWalker {
