@@ -17,6 +17,7 @@
 
 #include "carving/carve/formats/crc32.h"
 #include "carving/files/file_descriptor.h"
+#include "core_files.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     try {
         const std::string kind = argv[1];
         const std::uint64_t n = std::stoull(argv[2]);
-        const auto file = carving::FileDescriptor::create_for_writing(argv[3]);
+        const auto file = carving::test_support::created_file(argv[3]);
         if (kind == "nested-riff") {
             file.write_all(bytes_of(nested_riffs(n)));
         } else if (kind == "unended-ogg") {
