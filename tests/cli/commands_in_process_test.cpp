@@ -67,6 +67,50 @@ Ran run_in_process(const test_files::ScratchDirectory& scratch, carving::SystemC
     return ran;
 }
 
+// A RIFF file of 24 bytes at 100,000 and another at 1,500,000 in 2 MiB of
+// filler, whose reads fail from 1 MiB on.
+class UnreadableBlock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string bytes(2 * kMiB, 'x');
+        const std::string riff =
+            "RIFF" + test_files::little(16, 4) + "WAVEfmt " + test_files::little(4, 4) + "abcd";
+        bytes.replace(100000, riff.size(), riff);
+        bytes.replace(1500000, riff.size(), riff);
+        test_files::write_file(data, bytes);
+        test_files::write_file(list, "the old list");
+        calls.reads_fail_at = kMiB + 100;
+    }
+
+    const test_files::ScratchDirectory scratch;
+    const std::string data = scratch.path("data.bin");
+    const std::string list = scratch.path("list.rtf");
+    carving::test_support::FaultySystemCalls calls;
+    const std::string failure = "Cannot read '" + data + "' at offset 1048576: Input/output error";
+};
+
+// Everything before the block that cannot be read is found and cut first;
+// the error names the block; the old list stays, for the command failed.
+TEST_F(UnreadableBlock, LosesNothingBeforeIt) {
+    command_line::CarveOptions carve;
+    carve.data_file = data;
+    carve.kinds = {carving::parse_kind("wav")};
+    carve.prefix = scratch.path("");
+    carve.list_file = list;
+    const Ran carved = run_in_process(scratch, calls, [&] { command_line::run_carve(carve); });
+    EXPECT_EQ(carved.error, failure);
+    EXPECT_EQ(carved.out, scratch.path("100000.wav") + " ok!\n");
+    EXPECT_EQ(test_files::read_file(scratch.path("100000.wav")).size(), 24u);
+    EXPECT_EQ(test_files::read_file(list), "the old list");
+
+    command_line::FindOptions find;
+    find.data_file = data;
+    find.kinds = {carving::parse_kind("wav")};
+    const Ran found = run_in_process(scratch, calls, [&] { command_line::run_find_kinds(find); });
+    EXPECT_EQ(found.error, failure);
+    EXPECT_EQ(found.out, "100000\n");
+}
+
 // A data file that shrinks while All cuts ends it at the first piece that
 // comes out short, which is not written.
 TEST(AllCommand, StopsWhenTheDataFileShrinks) {
