@@ -127,6 +127,31 @@ class PositionOrder {
     bool sink_failed_ = false;
 };
 
+// The bytes a begins check reads, from the block the scan holds where they
+// lie in it, which spares a read of the file for each of many hits; from the
+// file where they do not (a header just before the block).
+class BlockFirstSource final : public ByteSource {
+  public:
+    explicit BlockFirstSource(ByteSource& file) noexcept : file_(file) {}
+
+    void hold(const FileBlock& block) noexcept { block_ = block; }
+
+    std::uint64_t size() const override { return file_.size(); }
+    std::span<const std::byte> view(std::uint64_t offset, std::size_t length) override {
+        const std::span<const std::byte> held = block_.bytes;
+        if (offset >= block_.offset && offset - block_.offset <= held.size() &&
+            length <= held.size() - (offset - block_.offset)) {
+            return held.subspan(static_cast<std::size_t>(offset - block_.offset), length);
+        }
+        return file_.view(offset, length);
+    }
+    Extent next_data(std::uint64_t offset) override { return file_.next_data(offset); }
+
+  private:
+    ByteSource& file_;
+    FileBlock block_;
+};
+
 // The position of a hit of `kind`, when it is kept.
 std::optional<std::uint64_t> kept_position(const CarveKind& kind, std::uint64_t offset,
                                            const KindSearch& search, std::uint64_t end,
@@ -148,16 +173,17 @@ std::optional<std::uint64_t> kept_position(const CarveKind& kind, std::uint64_t 
 class HeadingBlocks final : public BlockScanner {
   public:
     HeadingBlocks(const std::vector<CarveKind>& kinds, const KindSearch& search, std::uint64_t end,
-                  ByteSource& source, PositionOrder& order, const ScanProgress& progress)
+                  ByteSource& file, PositionOrder& order, const ScanProgress& progress)
         : kinds_(kinds),
           table_(heading_table(kinds)),
           search_(search),
           end_(end),
-          source_(source),
+          source_(file),
           order_(order),
           progress_(progress) {}
 
     SearchFlow scan(const FileBlock& block) override {
+        source_.hold(block);
         if (block.is_zeros()) {
             scan_zeros(block);
         } else {
@@ -207,7 +233,7 @@ class HeadingBlocks final : public BlockScanner {
     HeadingTable table_;
     const KindSearch& search_;
     std::uint64_t end_;
-    ByteSource& source_;
+    BlockFirstSource source_;
     PositionOrder& order_;
     const ScanProgress& progress_;
     std::array<HeadingHit, 4096> hits_;
