@@ -6,8 +6,9 @@
 #   bench/carve_streaming.sh build/src/cli/nareznik-cli [OLD_NAREZNIK_CLI]
 #
 # The old build gets a time limit (60 s) and a memory limit (8 GiB); past
-# either its row says so. Needs GNU time and strace (Debian: time, strace).
+# either its row says so.
 set -euo pipefail
+"$(dirname "$0")/../scripts/ensure-packages" time strace util-linux
 new=${1:?usage: carve_streaming.sh NAREZNIK_CLI [OLD_NAREZNIK_CLI]}
 old=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/nareznik_bench_XXXXXX")
