@@ -9,7 +9,7 @@ constexpr std::string_view kHeadings[] = {"AIFF", "AIFC"};
 
 // A FORM header whose form type is AIFF or AIFC, 8 bytes before it.
 extern constinit const Format kAiffFormat{.name = "aiff",
-                                          .summary = "AIFF and AIFF-C sound (FORM)",
+                                          .summary = "AIFF and AIFF-C sound, in FORM",
                                           .headings = kHeadings,
                                           .correction = -8,
                                           .end_name = "form",

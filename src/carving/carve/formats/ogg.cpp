@@ -9,7 +9,7 @@ constexpr std::string_view kHeadings[] = {"OggS"};
 
 // An Ogg page that begins a stream, through that stream's last page.
 extern constinit const Format kOggFormat{.name = "ogg",
-                                         .summary = "Ogg stream (Vorbis, Opus, FLAC, Theora...)",
+                                         .summary = "Ogg stream: Vorbis, Opus, FLAC, Theora...",
                                          .headings = kHeadings,
                                          .correction = 0,
                                          .end_name = "ogg",
