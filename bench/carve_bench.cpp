@@ -33,6 +33,7 @@
 #include "carving/files/byte_source.h"
 #include "carving/search/signature_search.h"
 #include "counting_observer.h"
+#include "walk_once.h"
 
 namespace {
 
@@ -184,20 +185,22 @@ void file_walk_bench(benchmark::State& state, const std::string& data, Walk walk
 
 void BM_walk_ogg(benchmark::State& state) {
     static const std::string data = ogg_stream(256 * kMiB);
-    walk_bench(state, data, &carving::walk_ogg);
+    walk_bench(state, data, &carving::test_support::walk_once<carving::ogg_walker>);
 }
 
 void BM_walk_png(benchmark::State& state) {
     static const std::string data = png_file(256 * kMiB);
-    walk_bench(state, data, &carving::walk_png);
+    walk_bench(state, data, &carving::test_support::walk_once<carving::png_walker>);
 }
 
 void BM_walk_ogg_file(benchmark::State& state) {
-    file_walk_bench(state, ogg_stream(256 * kMiB), &carving::walk_ogg);
+    file_walk_bench(state, ogg_stream(256 * kMiB),
+                    &carving::test_support::walk_once<carving::ogg_walker>);
 }
 
 void BM_walk_png_file(benchmark::State& state) {
-    file_walk_bench(state, png_file(256 * kMiB), &carving::walk_png);
+    file_walk_bench(state, png_file(256 * kMiB),
+                    &carving::test_support::walk_once<carving::png_walker>);
 }
 
 }  // namespace

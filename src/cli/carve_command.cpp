@@ -17,6 +17,7 @@
 #include "carving/pieces/piece_cut.h"
 #include "carving/text/integer_text.h"
 #include "commands.h"
+#include "option_values.h"
 #include "standard_error.h"
 #include "standard_output.h"
 #include "terminal_progress.h"
@@ -49,24 +50,35 @@ std::string sha256_of(carving::ByteSource& source, const carving::PlannedPiece& 
 // Where one piece goes and how it is reported.
 struct PieceOutput {
     carving::PieceRange range;
-    carving::PieceTarget target;
     CarveRecord record;
 };
 
-PieceOutput output_of(const CarveOptions& options, const carving::PlannedPiece& piece) {
-    const carving::CarveKind& kind = options.kinds[piece.kind];
+// The cutters of carve's pieces, one for each kind (it brings the
+// extension), made once for the whole command: each reads the data file's
+// size once, and opens (and makes) the prefix's folder at its first piece.
+// Pieces are cut as planned, within the data file as it was.
+std::vector<carving::PieceCutter> cutters_for(const CarveOptions& options,
+                                              const carving::FileDescriptor& data) {
+    std::vector<carving::PieceCutter> cutters;
+    cutters.reserve(options.kinds.size());
+    for (const carving::CarveKind& kind : options.kinds) {
+        cutters.emplace_back(data, carving::PieceTarget{.prefix = options.prefix,
+                                                        .extension = kind.extension,
+                                                        .list_file = options.list_file,
+                                                        .planned = true,
+                                                        .makes_folders = true});
+    }
+    return cutters;
+}
+
+PieceOutput output_of(const CarveOptions& options, const carving::PieceCutter& cutter,
+                      const carving::PlannedPiece& piece) {
     PieceOutput output{
         .range = {.start = piece.start,
                   .end = piece.end,
                   .name = carving::render_decimal(static_cast<std::int64_t>(piece.start))},
-        // Pieces are cut as planned, within the data file as it was.
-        .target = {.prefix = options.prefix,
-                   .extension = kind.extension,
-                   .list_file = options.list_file,
-                   .planned = true,
-                   .makes_folders = true},
-        .record = {.kind = kind.name, .path = {}, .piece = &piece}};
-    output.record.path = carving::piece_path(output.target, output.range);
+        .record = {.kind = options.kinds[piece.kind].name, .path = {}, .piece = &piece}};
+    output.record.path = carving::piece_path(cutter.target(), output.range);
     return output;
 }
 
@@ -76,7 +88,7 @@ bool shorter_than_asked(const CarveOptions& options, const carving::PlannedPiece
 }
 
 // Cuts the piece file, or keeps the one there, or with --dry-run only plans it.
-CarveResult cut_planned(const CarveOptions& options, const carving::FileDescriptor& data,
+CarveResult cut_planned(const CarveOptions& options, const carving::PieceCutter& cutter,
                         const PieceOutput& output, TerminalProgress& progress) {
     if (options.skip_existing && already_cut(output.record.path, output.record.piece->length())) {
         return CarveResult::kept;
@@ -84,7 +96,7 @@ CarveResult cut_planned(const CarveOptions& options, const carving::FileDescript
     if (options.dry_run) {
         return CarveResult::planned;
     }
-    carving::cut_piece(data, output.range, output.target);
+    cutter.cut(output.range);
     if (StandardOutput::get().interactive()) {
         progress.erase();
     }
@@ -98,14 +110,15 @@ class CarveStep final : public carving::PieceSink {
     CarveStep(const CarveOptions& options, const carving::FileDescriptor& data,
               TerminalProgress& progress)
         : options_(options),
-          data_(data),
+          cutters_(cutters_for(options, data)),
           hashed_(data),
           progress_(progress),
           records_(options.format, options.hash) {}
 
     void take(const carving::PlannedPiece& piece) override {
         ++count_;
-        PieceOutput output = output_of(options_, piece);
+        const carving::PieceCutter& cutter = cutters_[piece.kind];
+        PieceOutput output = output_of(options_, cutter, piece);
         write_piece_warnings(output.record.path, piece.warnings, &progress_);
         if (shorter_than_asked(options_, piece)) {
             if (options_.dry_run) {
@@ -117,7 +130,7 @@ class CarveStep final : public carving::PieceSink {
             output.record.sha256 = sha256_of(hashed_, piece);
         }
         try {
-            records_.print(output.record, cut_planned(options_, data_, output, progress_));
+            records_.print(output.record, cut_planned(options_, cutter, output, progress_));
         } catch (const carving::Error& failure) {
             progress_.erase();
             records_.print_failed(output.record, failure.what());
@@ -131,7 +144,7 @@ class CarveStep final : public carving::PieceSink {
   private:
     const CarveOptions& options_;
     // Every piece is cut from the one data file the command opened.
-    const carving::FileDescriptor& data_;
+    std::vector<carving::PieceCutter> cutters_;
     carving::FileSource hashed_;
     TerminalProgress& progress_;
     CarveRecords records_;
@@ -158,13 +171,6 @@ class CarvedPositions final : public carving::KindPositionSink {
     std::optional<carving::ListFileWriter>& list_;
 };
 
-std::optional<carving::SizeLimit> size_limit(const CarveOptions& options) {
-    if (!options.max_size) {
-        return std::nullopt;
-    }
-    return carving::SizeLimit{*options.max_size, "--max-size"};
-}
-
 }  // namespace
 
 void run_carve(const CarveOptions& options) {
@@ -177,7 +183,7 @@ void run_carve(const CarveOptions& options) {
     const std::uint64_t end = carving::search_end(options.search, source.size());
     TerminalProgress progress;
     progress.set_maximum(end);
-    carving::PiecePlanner planner(options.kinds, source, size_limit(options));
+    carving::PiecePlanner planner(options.kinds, source, max_size_limit(options.max_size));
     CarveStep step(options, data, progress);
     carving::PieceStream stream(planner, end, step);
     CarvedPositions positions(stream, list);

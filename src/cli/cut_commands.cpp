@@ -13,6 +13,7 @@
 #include "carving/pieces/piece_cut.h"
 #include "carving/pieces/piece_range.h"
 #include "commands.h"
+#include "option_values.h"
 #include "piece_records.h"
 #include "standard_error.h"
 #include "standard_output.h"
@@ -42,13 +43,6 @@ carving::PieceTarget target_along(const AllOptions& options) {
     carving::PieceTarget target = target_for(options.cut);
     target.list_file = options.list_file;
     return target;
-}
-
-std::optional<carving::SizeLimit> size_limit(const AllOptions& options) {
-    if (!options.max_size) {
-        return std::nullopt;
-    }
-    return carving::SizeLimit{*options.max_size, "--max-size"};
 }
 
 // Pieces of one range each, each planned by the one kind's end (for One, the
@@ -90,7 +84,7 @@ class PieceStep {
     PieceStep(const AllOptions& options, const carving::FileDescriptor& data,
               TerminalProgress& progress)
         : options_(options),
-          cutter_(data, options.end, target_along(options), size_limit(options)),
+          cutter_(data, options.end, target_along(options), max_size_limit(options.max_size)),
           progress_(progress) {}
 
     // Fills `record` as far as it gets; a failure throws.

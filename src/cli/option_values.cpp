@@ -61,6 +61,13 @@ std::string read_extension(const std::string& text) {
     return text;
 }
 
+std::optional<carving::SizeLimit> max_size_limit(std::optional<std::uint64_t> max_size) {
+    if (!max_size) {
+        return std::nullopt;
+    }
+    return carving::SizeLimit{*max_size, "--max-size"};
+}
+
 RecordFormat read_format(const std::string& text) {
     if (text == "lines") {
         return RecordFormat::lines;

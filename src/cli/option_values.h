@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "carving/carve/own_end_rules.h"
 #include "carving/search/signature_scan.h"
 #include "commands.h"
 #include "record_format.h"
@@ -28,6 +29,8 @@ std::uint64_t read_max_size(const std::string& text);
 // An extension that keeps a piece in its prefix's folder: --ext.
 std::string read_extension(const std::string& text);
 RecordFormat read_format(const std::string& text);
+// The limit --max-size sets, named as the option in what is said of a piece.
+std::optional<carving::SizeLimit> max_size_limit(std::optional<std::uint64_t> max_size);
 // --end: next, or riff for the wav kind's end.
 carving::CarveKind read_piece_end(const std::string& text);
 

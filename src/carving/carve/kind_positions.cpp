@@ -210,20 +210,12 @@ class HeadingBlocks final : public BlockScanner {
         }
     }
 
-    // Hits of the zero headings at each offset of the hole, in order of
-    // offset and of heading, as the scan of the bytes would give them.
+    // The headings are distinct, so a hole holds hits of one of them at most,
+    // the heading of four zero bytes, at each of its offsets.
     void scan_zeros(const FileBlock& block) {
-        std::vector<std::uint32_t> zeros;
-        HeadingOffsets hits{};
         for (std::uint32_t h = 0; h < table_.headings.size(); ++h) {
-            const HeadingOffsets offsets = heading_offsets_in_zeros(block, table_.headings[h]);
-            if (offsets.first < offsets.end) {
-                zeros.push_back(h);
-                hits = offsets;
-            }
-        }
-        for (std::uint64_t at = hits.first; at < hits.end; ++at) {
-            for (const std::uint32_t h : zeros) {
+            const HeadingOffsets hits = heading_offsets_in_zeros(block, table_.headings[h]);
+            for (std::uint64_t at = hits.first; at < hits.end; ++at) {
                 take(at, h);
             }
         }

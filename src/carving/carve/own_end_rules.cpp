@@ -132,18 +132,19 @@ std::size_t TerminatorSearch::look_through(ByteSource& source, std::uint64_t end
 }
 
 WalkedEnd TerminatorSearch::end(ByteSource& source, PieceAt piece,
-                                std::optional<std::uint64_t> most) {
+                                const std::optional<SizeLimit>& limit) {
     const std::uint64_t n = rule_.bytes.size();
     std::uint64_t reach = source.size();
-    if (most && piece.start <= reach && *most < reach - piece.start) {
-        reach = piece.start + *most;
+    if (limit && piece.start <= reach && limit->most < reach - piece.start) {
+        reach = piece.start + limit->most;
     }
     const std::uint64_t before = reach >= n ? reach - n + 1 : 0;
     const std::optional<std::uint64_t> hit =
         first_from(source, piece.heading + kHeadingLength, before);
     if (!hit) {
-        return no_end(most ? "no terminator within " + std::to_string(*most) + " bytes (--max-size)"
-                           : "no terminator before the end of the file");
+        return no_end(limit ? "no terminator within " + std::to_string(limit->most) + " bytes (" +
+                                  limit->name + ")"
+                            : "no terminator before the end of the file");
     }
     const std::uint64_t length = *hit + (rule_.included ? n : 0) - piece.start;
     return {.length = length, .structure = Structure::unchecked, .problem = {}};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "carving/carve/formats/format_walks.h"
@@ -57,14 +58,21 @@ WalkedEnd fixed_end(ByteSource& source, PieceAt piece, const FixedEnd& rule);
 // than a piece may reach, and passes holes without reading them: a hole
 // holds an occurrence only when the terminator is all zeros, or where one
 // stands across the hole's edge.
+// The most bytes a piece may hold, and the name it goes by in what is said
+// of it ("--max-size").
+struct SizeLimit {
+    std::uint64_t most;
+    std::string name;
+};
+
 class TerminatorSearch {
   public:
     explicit TerminatorSearch(TerminatorEnd rule);
 
     // The piece through (or up to) the first occurrence wholly after the
-    // heading and within `most` bytes of the piece's start, or nothing with
-    // the problem said.
-    WalkedEnd end(ByteSource& source, PieceAt piece, std::optional<std::uint64_t> most);
+    // heading and within the limit's bytes of the piece's start, or nothing
+    // with the problem said.
+    WalkedEnd end(ByteSource& source, PieceAt piece, const std::optional<SizeLimit>& limit);
 
   private:
     // The first occurrence that starts in [from, before), or nothing.

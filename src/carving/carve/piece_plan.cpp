@@ -54,8 +54,7 @@ WalkedEnd PiecePlanner::walk(const KindPosition& at) {
     if (const auto* fixed = std::get_if<FixedEnd>(&end)) {
         return fixed_end(source_, piece, *fixed);
     }
-    const std::optional<std::uint64_t> most = limit_ ? std::optional(limit_->most) : std::nullopt;
-    return terminators_[at.kind]->end(source_, piece, most);
+    return terminators_[at.kind]->end(source_, piece, limit_);
 }
 
 std::optional<PlannedPiece> PiecePlanner::plan(const KindPosition& at,

@@ -30,13 +30,6 @@ struct PlannedPiece {
     std::uint64_t length() const noexcept { return end - start; }
 };
 
-// The most bytes a piece may hold, and the name it goes by in warnings
-// ("--max-size").
-struct SizeLimit {
-    std::uint64_t most;
-    std::string name;
-};
-
 // Decides where every piece ends, for every command that cuts by rules, from
 // its start, its kind and the next position:
 // - a kind that ends at the next position ends there;

@@ -117,7 +117,10 @@ std::string piece_path(const PieceTarget& target, const PieceRange& range) {
 }
 
 PieceCutter::PieceCutter(const FileDescriptor& data, PieceTarget target)
-    : data_(data), data_size_(data.size()), target_(std::move(target)) {
+    : data_(data),
+      data_size_(data.size()),
+      target_(std::move(target)),
+      list_saved_at_(target_.list_file.empty() ? std::string() : saved_path(target_.list_file)) {
     ignore_file_size_signal();
 }
 
@@ -129,7 +132,7 @@ PieceCut PieceCutter::cut(const PieceRange& range) const {
     // A list not written yet is refused too: it would take the piece's place,
     // also where its path is a link to the piece's, which the list is saved
     // through.
-    if (!target_.list_file.empty() && same_place(cut.path, saved_path(target_.list_file))) {
+    if (!list_saved_at_.empty() && same_place(cut.path, list_saved_at_)) {
         throw Error("Cannot cut into '" + cut.path + "': it is the list file '" +
                     target_.list_file + "' itself");
     }

@@ -80,6 +80,9 @@ class PieceCutter {
     const FileDescriptor& data_;
     std::uint64_t data_size_;
     PieceTarget target_;
+    // Where the list file will be saved (through a link at its path); empty
+    // without a list.
+    std::string list_saved_at_;
     mutable std::optional<FileDescriptor> folder_;
 };
 

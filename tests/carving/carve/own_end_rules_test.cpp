@@ -14,6 +14,11 @@
 namespace carving {
 namespace {
 
+// A limit of `most` bytes, as carve's --max-size gives it.
+std::optional<SizeLimit> within(std::optional<std::uint64_t> most) {
+    return most ? std::optional(SizeLimit{*most, "--max-size"}) : std::nullopt;
+}
+
 using test_files::bytes_of;
 
 // "head" at 4, a piece starting at 2 (correction -2): the bytes of the piece's
@@ -71,7 +76,7 @@ TEST(OwnEndRules, ATerminatorEndsThePieceWithOrWithoutItselfWithinTheMostAllowed
     };
     for (const auto& c : cases) {
         TerminatorSearch search(c.rule);
-        EXPECT_EQ(search.end(source, c.piece, c.most).length, c.length);
+        EXPECT_EQ(search.end(source, c.piece, within(c.most)).length, c.length);
     }
 }
 
@@ -161,7 +166,7 @@ class TerminatorSearchInFile : public ::testing::Test {
             FileDescriptor::open_for_reading(path_, AcceptedFiles::regular_files);
         FileSource source(file);
         TerminatorSearch search({hex({0xFF, 0xD9}), true});
-        return search.end(source, {0, 0}, most);
+        return search.end(source, {0, 0}, within(most));
     }
 
     const test_files::ScratchDirectory scratch_;

@@ -36,23 +36,18 @@ struct WalkedEnd {
 // that starts off that chain starts a chain of its own in its place. Memory is
 // bounded for RIFF and FORM (the marks of one chain, at most 1 MiB) and PNG;
 // an Ogg walker keeps each stream begun and not yet ended on its chain.
-// Starts may come in any order; each answer is the one-off walk's
-// (walk_riff, ...). The source must outlive the walker.
+// Starts may come in any order; each answer is the one a fresh walker gives
+// for that start alone. The source must outlive the walker.
 class FormatWalker {
   public:
     virtual ~FormatWalker() = default;
     virtual WalkedEnd walk(std::uint64_t start) = 0;
 };
 
-std::unique_ptr<FormatWalker> riff_walker(ByteSource& source);
-std::unique_ptr<FormatWalker> form_walker(ByteSource& source);
-std::unique_ptr<FormatWalker> ogg_walker(ByteSource& source);
-std::unique_ptr<FormatWalker> png_walker(ByteSource& source);
-
 // A walk reads only the bytes it needs, and passes holes (ByteSource::
 // next_data) without reading them. A read that fails throws its ReadError.
 
-// The RIFF family at `start`: "RIFF" (little-endian sizes), "RIFX"
+// The RIFF family at a start: "RIFF" (little-endian sizes), "RIFX"
 // (big-endian), "RF64" and "BW64" (sizes of 0xFFFFFFFF stand for the 64-bit
 // sizes of the ds64 chunk that must come first). The length is 8 + the size
 // in the header. The chunk list is walked from offset 12, each chunk padded to
@@ -60,17 +55,18 @@ std::unique_ptr<FormatWalker> png_walker(ByteSource& source);
 // byte past the header's size, on the chunk pad the header left out, and that
 // byte is 0. A chunk whose id is four zero bytes breaks the list: no FourCC
 // is made of them, and a hole or zeroed space reads so.
-WalkedEnd walk_riff(ByteSource& source, std::uint64_t start);
+std::unique_ptr<FormatWalker> riff_walker(ByteSource& source);
 // "FORM" + big-endian size + 8 (AIFF, AIFC and other IFF files), the chunk
 // list walked and padded as in RIFF.
-WalkedEnd walk_form(ByteSource& source, std::uint64_t start);
+std::unique_ptr<FormatWalker> form_walker(ByteSource& source);
 // The page chain of the Ogg stream whose first page (beginning of stream)
-// stands at `start`, through the last page of that stream (end of stream).
-// Pages of other streams may come between; each page's CRC is checked.
-WalkedEnd walk_ogg(ByteSource& source, std::uint64_t start);
+// stands at the start, through the last page of that stream (end of
+// stream). Pages of other streams may come between; each page's CRC is
+// checked.
+std::unique_ptr<FormatWalker> ogg_walker(ByteSource& source);
 // A PNG file: the 8-byte signature, then chunk by chunk, each CRC checked,
 // through IEND's CRC.
-WalkedEnd walk_png(ByteSource& source, std::uint64_t start);
+std::unique_ptr<FormatWalker> png_walker(ByteSource& source);
 
 // Whether a file of that kind can begin at `start`: a RIFF, RIFX, RF64 or BW64
 // header; a FORM header; an Ogg page that begins a stream; the whole PNG

@@ -296,12 +296,4 @@ std::unique_ptr<FormatWalker> form_walker(ByteSource& source) {
     return std::make_unique<ChunkListWalker>(source, &form_header);
 }
 
-WalkedEnd walk_riff(ByteSource& source, std::uint64_t start) {
-    return riff_walker(source)->walk(start);
-}
-
-WalkedEnd walk_form(ByteSource& source, std::uint64_t start) {
-    return form_walker(source)->walk(start);
-}
-
 }  // namespace carving

@@ -194,8 +194,4 @@ std::unique_ptr<FormatWalker> ogg_walker(ByteSource& source) {
     return std::make_unique<OggWalker>(source);
 }
 
-WalkedEnd walk_ogg(ByteSource& source, std::uint64_t start) {
-    return ogg_walker(source)->walk(start);
-}
-
 }  // namespace carving

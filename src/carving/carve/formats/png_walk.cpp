@@ -161,8 +161,4 @@ std::unique_ptr<FormatWalker> png_walker(ByteSource& source) {
     return std::make_unique<PngWalker>(source);
 }
 
-WalkedEnd walk_png(ByteSource& source, std::uint64_t start) {
-    return png_walker(source)->walk(start);
-}
-
 }  // namespace carving

@@ -13,9 +13,12 @@
 #include "scratch_directory.h"
 #include "sparse_file.h"
 #include "test_files.h"
+#include "walk_once.h"
 
 namespace carving {
 namespace {
+
+using test_support::walk_once;
 
 using test_files::big;
 using test_files::bytes_of;
@@ -73,7 +76,7 @@ std::vector<RiffCase> riff_cases() {
 
 TEST(WalkRiff, TakesThePadByteOnlyWhereTheChunkListEndsOnIt) {
     for (const RiffCase& c : riff_cases()) {
-        const WalkedEnd end = walk(&walk_riff, c.data);
+        const WalkedEnd end = walk(&walk_once<riff_walker>, c.data);
         EXPECT_EQ(end.length, c.length) << c.name;
         EXPECT_EQ(end.structure, c.structure) << c.name << ": " << end.problem;
         EXPECT_EQ(end.problem.empty(), c.structure == Structure::checked) << c.name;
@@ -84,7 +87,7 @@ TEST(WalkRiff, ReadsTheDs64DataSizeOfAnRf64) {
     const std::string data = "RF64" + little(0xFFFFFFFF, 4) + "WAVEds64" + little(28, 4) +
                              little(54, 8) + little(6, 8) + little(0, 8) + little(0, 4) + "data" +
                              little(0xFFFFFFFF, 4) + "abcdef";
-    const WalkedEnd end = walk(&walk_riff, data);
+    const WalkedEnd end = walk(&walk_once<riff_walker>, data);
     EXPECT_EQ(end.length, 62u);
     EXPECT_EQ(end.structure, Structure::checked) << end.problem;
 }
@@ -102,7 +105,8 @@ TEST(WalkRiff, AChunkIdOfFourZeroBytesBreaksTheListThere) {
         {"FORM" + big(68, 4) + "AIFF" + zeros, 12},
     };
     for (const auto& c : cases) {
-        const WalkedEnd end = walk(c.data[1] == 'O' ? &walk_form : &walk_riff, c.data);
+        const WalkedEnd end =
+            walk(c.data[1] == 'O' ? &walk_once<form_walker> : &walk_once<riff_walker>, c.data);
         EXPECT_EQ(end.length, c.data.size()) << c.data.substr(0, 4);
         EXPECT_EQ(end.structure, Structure::broken) << c.data.substr(0, 4);
         EXPECT_EQ(end.problem, "its chunk list breaks at " + std::to_string(c.breaks_at) +
@@ -112,10 +116,11 @@ TEST(WalkRiff, AChunkIdOfFourZeroBytesBreaksTheListThere) {
 
 TEST(WalkForm, WalksBigEndianChunksWithTheirPads) {
     const std::string chunks = "AIFFCOMM" + big(3, 4) + "abc" + '\0' + "SSND" + big(2, 4) + "xy";
-    const WalkedEnd end = walk(&walk_form, "FORM" + big(chunks.size(), 4) + chunks + "zz");
+    const WalkedEnd end =
+        walk(&walk_once<form_walker>, "FORM" + big(chunks.size(), 4) + chunks + "zz");
     EXPECT_EQ(end.length, chunks.size() + 8);
     EXPECT_EQ(end.structure, Structure::checked) << end.problem;
-    EXPECT_FALSE(walk(&walk_form, "FORN" + big(4, 4) + "AIFF").length);
+    EXPECT_FALSE(walk(&walk_once<form_walker>, "FORN" + big(4, 4) + "AIFF").length);
 }
 
 std::string ogg_page(unsigned flags, std::uint32_t serial, std::uint32_t number,
@@ -141,13 +146,14 @@ TEST(WalkOgg, FollowsTheStreamThroughItsLastPage) {
         ogg_page(2, 7, 0, "head") + ogg_page(0, 7, 1, std::string(600, 'a')) +
         ogg_page(2, 9, 0, "other") + ogg_page(4, 9, 1, "other ends") + ogg_page(4, 7, 2, "last");
     const std::string data = stream + ogg_page(2, 7, 0, "next stream");
-    const WalkedEnd end = walk(&walk_ogg, data);
+    const WalkedEnd end = walk(&walk_once<ogg_walker>, data);
     EXPECT_EQ(end.length, stream.size());
     EXPECT_EQ(end.structure, Structure::checked) << end.problem;
     // A page that begins a stream of the same serial again ends it no sooner.
     const std::string again =
         ogg_page(2, 7, 0, "head") + ogg_page(2, 7, 0, "again") + ogg_page(4, 7, 1, "last");
-    EXPECT_EQ(walk(&walk_ogg, again + ogg_page(4, 7, 2, "later")).length, again.size());
+    EXPECT_EQ(walk(&walk_once<ogg_walker>, again + ogg_page(4, 7, 2, "later")).length,
+              again.size());
 }
 
 TEST(WalkOgg, ABadCrcATruncatedOrBrokenChainEndsTheWalkWithItsProblem) {
@@ -166,7 +172,7 @@ TEST(WalkOgg, ABadCrcATruncatedOrBrokenChainEndsTheWalkWithItsProblem) {
         {ogg_page(0, 7, 0, "not first"), "no Ogg page that begins a stream"},
     };
     for (const auto& c : cases) {
-        const WalkedEnd end = walk(&walk_ogg, c.data);
+        const WalkedEnd end = walk(&walk_once<ogg_walker>, c.data);
         EXPECT_FALSE(end.length);
         EXPECT_EQ(end.structure, Structure::broken);
         EXPECT_EQ(end.problem, c.problem);
@@ -181,7 +187,7 @@ const std::string kPng = "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", std::string(13,
                          png_chunk("IDAT", std::string(3000, 'x')) + png_chunk("IEND", "");
 
 TEST(WalkPng, WalksChunkByChunkThroughIend) {
-    const WalkedEnd end = walk(&walk_png, "ab" + kPng + "filler", 2);
+    const WalkedEnd end = walk(&walk_once<png_walker>, "ab" + kPng + "filler", 2);
     EXPECT_EQ(end.length, kPng.size());
     EXPECT_EQ(end.structure, Structure::checked) << end.problem;
 }
@@ -199,7 +205,7 @@ TEST(WalkPng, ABadCrcOrATruncatedFileEndsTheWalkWithItsProblem) {
         {"\x89PNG\r\n\x1a\r", "no PNG signature"},
     };
     for (const auto& c : cases) {
-        const WalkedEnd end = walk(&walk_png, c.data);
+        const WalkedEnd end = walk(&walk_once<png_walker>, c.data);
         EXPECT_FALSE(end.length);
         EXPECT_EQ(end.problem, c.problem);
     }
@@ -301,10 +307,10 @@ TEST(SharedWalks, RiffListsAlongOneChainAreWalkedOnce) {
     for (const std::uint64_t shrink : {0, 20, 60}) {
         SCOPED_TRACE(shrink);
         const std::uint64_t views = expect_shared_walks_agree(
-            &riff_walker, &walk_riff, &riff_begins, nested_riffs(kHeaders, shrink));
+            &riff_walker, &walk_once<riff_walker>, &riff_begins, nested_riffs(kHeaders, shrink));
         EXPECT_LE(views, 12 * kHeaders);
     }
-    expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins,
+    expect_shared_walks_agree(&riff_walker, &walk_once<riff_walker>, &riff_begins,
                               nested_riffs(300, 20, "RIFX"));
 }
 
@@ -314,7 +320,7 @@ TEST(SharedWalks, RiffWalksAgreeWithWalksAloneWhereverChainsMeetOrPart) {
         mixed += c.data;
     }
     mixed += nested_riffs(50, 40) + "RIFF" + little(4, 4) + "WAVE" + nested_riffs(20, 0);
-    expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins, mixed);
+    expect_shared_walks_agree(&riff_walker, &walk_once<riff_walker>, &riff_begins, mixed);
     // Random headers and chunks: lists that start inside others' chunks,
     // sizes past the end, odd sizes with and without their pads.
     std::mt19937 random(17);
@@ -326,7 +332,7 @@ TEST(SharedWalks, RiffWalksAgreeWithWalksAloneWhereverChainsMeetOrPart) {
                  : roll < 4 ? std::string(static_cast<std::size_t>(size), '\0')
                             : "JUNK" + little(size, 4) + std::string(size, 'j');
     }
-    expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins, noise);
+    expect_shared_walks_agree(&riff_walker, &walk_once<riff_walker>, &riff_begins, noise);
 }
 
 // One chain of chunks longer than a chain keeps marks for, with headers
@@ -350,7 +356,7 @@ TEST(SharedWalks, RiffChainsBeyondTheirMarksStillAgree) {
                                   (random() % 3 == 0 ? random() % 8 : 0);
         chain.replace(at + 4, 4, little(end - at - 8, 4));
     }
-    expect_shared_walks_agree(&riff_walker, &walk_riff, &riff_begins, chain);
+    expect_shared_walks_agree(&riff_walker, &walk_once<riff_walker>, &riff_begins, chain);
 }
 
 TEST(SharedWalks, UnendedOggStreamsAreWalkedInOnePass) {
@@ -360,7 +366,7 @@ TEST(SharedWalks, UnendedOggStreamsAreWalkedInOnePass) {
         pages += ogg_page(2, i, 0, "never ends");
     }
     const std::uint64_t views =
-        expect_shared_walks_agree(&ogg_walker, &walk_ogg, &ogg_stream_begins, pages);
+        expect_shared_walks_agree(&ogg_walker, &walk_once<ogg_walker>, &ogg_stream_begins, pages);
     EXPECT_LE(views, 12 * kPages);
 }
 
@@ -374,7 +380,7 @@ TEST(SharedWalks, OggWalksAgreeWithWalksAloneAcrossStreamsChainsAndBreaks) {
         ogg_page(4, 1, 2, "a ends") + ogg_page(2, 4, 0, hidden) + ogg_page(2, 5, 0, "c") +
         ogg_page(4, 4, 1, "d ends") + bad_crc + ogg_page(4, 5, 4, "c ends") + "junk" +
         ogg_page(2, 6, 0, "e") + ogg_page(4, 6, 1, "e ends") + ogg_page(2, 7, 0, "f");
-    expect_shared_walks_agree(&ogg_walker, &walk_ogg, &ogg_stream_begins, data);
+    expect_shared_walks_agree(&ogg_walker, &walk_once<ogg_walker>, &ogg_stream_begins, data);
 }
 
 // Four bytes that, between `prefix` and `suffix`, give the PNG CRC `target`.
@@ -429,16 +435,16 @@ TEST(SharedWalks, PngChunksAlongOneChainAreCheckedOnce) {
     constexpr std::size_t kPngs = 2000;
     const std::string nested = nested_pngs(kPngs);
     const std::uint64_t views =
-        expect_shared_walks_agree(&png_walker, &walk_png, &png_begins, nested);
+        expect_shared_walks_agree(&png_walker, &walk_once<png_walker>, &png_begins, nested);
     EXPECT_LE(views, 12 * kPngs);
-    EXPECT_EQ(walk(&walk_png, nested).structure, Structure::checked);
+    EXPECT_EQ(walk(&walk_once<png_walker>, nested).structure, Structure::checked);
     std::string broken = nested_pngs(30);
     broken[broken.size() - 20] ^= 1;
     // A PNG in a chunk of another, and one in the other's IDAT ahead of its IEND.
     const std::string holding = "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", std::string(13, '\1')) +
                                 png_chunk("tEXt", kPng) + png_chunk("IDAT", "x" + kPng) +
                                 png_chunk("IEND", "");
-    expect_shared_walks_agree(&png_walker, &walk_png, &png_begins,
+    expect_shared_walks_agree(&png_walker, &walk_once<png_walker>, &png_begins,
                               kPng + "ab" + holding + kPng + broken + kPng.substr(0, 50) + kPng);
 }
 
@@ -467,7 +473,7 @@ TEST_F(WalksOverFiles, AnRf64OverATebibyteHoleBreaksWhereTheHoleBegins) {
     const FileDescriptor file = open("rf64.bin");
     FileSource source(file);
     EXPECT_TRUE(riff_begins(source, 0));
-    const WalkedEnd end = walk_riff(source, 0);
+    const WalkedEnd end = walk_once<riff_walker>(source, 0);
     EXPECT_EQ(end.length, kSize);
     EXPECT_EQ(end.structure, Structure::broken);
     EXPECT_EQ(end.problem, "its chunk list breaks at 48, where a chunk's id is four zero bytes");
@@ -495,7 +501,7 @@ TEST_F(WalksOverFiles, APngChunkOverAHoleIsCheckedWithoutReadingIt) {
     if (source.next_data(4096).begin == 4096) {
         GTEST_SKIP() << "the file system here does not tell where its holes are";
     }
-    const WalkedEnd end = walk_png(source, 0);
+    const WalkedEnd end = walk_once<png_walker>(source, 0);
     EXPECT_EQ(end.length, size);
     EXPECT_EQ(end.structure, Structure::checked) << end.problem;
     EXPECT_LE(calls.read_by_pread, 4u * 4096);
@@ -514,9 +520,9 @@ TEST_F(WalksOverFiles, AReadFailingPastWhatAWalkNeedsIsNotTheWalks) {
     const FileDescriptor file = open("data.bin");
     FileSource source(file);
     EXPECT_TRUE(riff_begins(source, 100'000));
-    EXPECT_EQ(walk_riff(source, 100'000).length, riff.size());
-    EXPECT_EQ(walk_ogg(source, at_ogg).length, ogg.size());
-    EXPECT_EQ(walk_png(source, at_png).length, kPng.size());
+    EXPECT_EQ(walk_once<riff_walker>(source, 100'000).length, riff.size());
+    EXPECT_EQ(walk_once<ogg_walker>(source, at_ogg).length, ogg.size());
+    EXPECT_EQ(walk_once<png_walker>(source, at_png).length, kPng.size());
 }
 
 TEST_F(WalksOverFiles, AReadFailingWhereAWalkNeedsTheBytesNamesTheirPage) {
@@ -529,7 +535,7 @@ TEST_F(WalksOverFiles, AReadFailingWhereAWalkNeedsTheBytesNamesTheirPage) {
     const FileDescriptor file = open("data.bin");
     FileSource source(file);
     try {
-        walk_riff(source, 0);
+        walk_once<riff_walker>(source, 0);
         FAIL() << "the walk read past the bad byte";
     } catch (const ReadError& failure) {
         EXPECT_EQ(failure.offset(), 4096u);
