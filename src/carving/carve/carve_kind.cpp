@@ -1,17 +1,10 @@
 #include "carving/carve/carve_kind.h"
 
 #include <optional>
+#include <span>
 
 namespace carving {
 namespace {
-
-Signature signature_of(std::string_view four) {
-    Signature s{};
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        s[i] = static_cast<std::byte>(four[i]);
-    }
-    return s;
-}
 
 CarveKind built_in(const Format& format) {
     CarveKind kind{.name = std::string(format.name),
@@ -21,7 +14,7 @@ CarveKind built_in(const Format& format) {
                    .end = FormatEnd{&format},
                    .built_in = true};
     for (const std::string_view heading : format.headings) {
-        kind.headings.push_back(signature_of(heading));
+        kind.headings.emplace_back(std::as_bytes(std::span(heading)));
     }
     return kind;
 }

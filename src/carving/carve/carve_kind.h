@@ -8,7 +8,7 @@
 
 #include "carving/carve/formats/format.h"
 #include "carving/carve/own_end_rules.h"
-#include "carving/search/signature_scan.h"
+#include "carving/search/heading_pattern.h"
 
 namespace carving {
 
@@ -31,7 +31,7 @@ using KindEnd = std::variant<NextPositionEnd, FormatEnd, SizeFieldEnd, Terminato
 // file of its kind can begin (format_walks.h); a kind of one's own keeps all.
 struct CarveKind {
     std::string name;
-    std::vector<Signature> headings;
+    std::vector<HeadingPattern> headings;
     std::int64_t correction = 0;
     std::string extension;
     KindEnd end;

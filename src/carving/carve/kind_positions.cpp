@@ -14,14 +14,14 @@ namespace {
 
 // The distinct headings of all kinds, and for each the kinds it marks.
 struct HeadingTable {
-    std::vector<Signature> headings;
+    std::vector<HeadingPattern> headings;
     std::vector<std::vector<std::size_t>> kinds_of;
 };
 
 HeadingTable heading_table(const std::vector<CarveKind>& kinds) {
     HeadingTable table;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-        for (const Signature& heading : kinds[k].headings) {
+        for (const HeadingPattern& heading : kinds[k].headings) {
             const auto known = std::find(table.headings.begin(), table.headings.end(), heading);
             const auto index = static_cast<std::size_t>(known - table.headings.begin());
             if (known == table.headings.end()) {
@@ -32,6 +32,17 @@ HeadingTable heading_table(const std::vector<CarveKind>& kinds) {
         }
     }
     return table;
+}
+
+// The bytes of the longest heading of all kinds, at least 1.
+std::size_t longest_heading(const std::vector<CarveKind>& kinds) {
+    std::size_t longest = 1;
+    for (const CarveKind& kind : kinds) {
+        for (const HeadingPattern& heading : kind.headings) {
+            longest = std::max(longest, heading.size());
+        }
+    }
+    return longest;
 }
 
 // The least and the greatest correction of the kinds, and 0.
@@ -167,70 +178,6 @@ std::optional<std::uint64_t> kept_position(const CarveKind& kind, std::uint64_t 
     return position;
 }
 
-// Hands every hit of the kinds' headings in each block of the file, in
-// ascending order of offset, to the order of positions: in the bytes read by
-// the one-pass scan, in a hole at each of its offsets for a heading of zeros.
-class HeadingBlocks final : public BlockScanner {
-  public:
-    HeadingBlocks(const std::vector<CarveKind>& kinds, const KindSearch& search, std::uint64_t end,
-                  ByteSource& file, PositionOrder& order, const ScanProgress& progress)
-        : kinds_(kinds),
-          table_(heading_table(kinds)),
-          search_(search),
-          end_(end),
-          source_(file),
-          order_(order),
-          progress_(progress) {}
-
-    SearchFlow scan(const FileBlock& block) override {
-        source_.hold(block);
-        if (block.is_zeros()) {
-            scan_zeros(block);
-        } else {
-            HeadingSetScanner scanner(block.bytes, table_.headings);
-            while (const std::size_t found = scanner.next(hits_)) {
-                for (const HeadingHit& hit : std::span(hits_).first(found)) {
-                    take(block.offset + hit.offset, hit.heading);
-                }
-            }
-        }
-        if (progress_) {
-            progress_(block.offset + block.size);
-        }
-        return SearchFlow::go_on;
-    }
-
-  private:
-    void take(std::uint64_t offset, std::uint32_t heading) {
-        order_.found_all_before(offset);
-        for (const std::size_t k : table_.kinds_of[heading]) {
-            if (const auto position = kept_position(kinds_[k], offset, search_, end_, source_)) {
-                order_.add({*position, offset, k});
-            }
-        }
-    }
-
-    // The headings are distinct, so a hole holds hits of one of them at most,
-    // the heading of four zero bytes, at each of its offsets.
-    void scan_zeros(const FileBlock& block) {
-        for (std::uint32_t h = 0; h < table_.headings.size(); ++h) {
-            const HeadingOffsets hits = heading_offsets_in_zeros(block, table_.headings[h]);
-            for (std::uint64_t at = hits.first; at < hits.end; ++at) {
-                take(at, h);
-            }
-        }
-    }
-
-    const std::vector<CarveKind>& kinds_;
-    HeadingTable table_;
-    const KindSearch& search_;
-    std::uint64_t end_;
-    BlockFirstSource source_;
-    PositionOrder& order_;
-    const ScanProgress& progress_;
-    std::array<HeadingHit, 4096> hits_;
-};
-
 // The stretch of the file whose headings can give a position in
 // [search.from, end): a correction moves a heading's offset to its position.
 struct ScannedBytes {
@@ -243,9 +190,109 @@ ScannedBytes scanned_bytes(const std::vector<CarveKind>& kinds, const KindSearch
     const Corrections range = corrections_of(kinds);
     const auto most = static_cast<std::uint64_t>(range.most);
     const auto least = static_cast<std::uint64_t>(-range.least);
-    // A heading's last byte lies 3 bytes past its offset.
-    return {search.from - std::min(search.from, most), std::min(size, end + least + 3)};
+    // A heading's last byte lies up to the longest heading's length less one
+    // past its offset.
+    return {search.from - std::min(search.from, most),
+            std::min(size, end + least + longest_heading(kinds) - 1)};
 }
+
+// Hands every hit of the kinds' headings in each block of the file, in
+// ascending order of offset, to the order of positions: in the bytes read by
+// the one-pass scan, in a hole at each of its offsets for the headings that
+// take zeros. Consecutive blocks share overlap() bytes, as many as the
+// longest heading has less one; a block takes the hits that start before the
+// bytes it shares with the next, the last block all, so that each hit comes
+// once and in order, whatever the headings' lengths.
+class HeadingBlocks final : public BlockScanner {
+  public:
+    HeadingBlocks(const std::vector<CarveKind>& kinds, const KindSearch& search, std::uint64_t end,
+                  ScannedBytes scanned, ByteSource& file, PositionOrder& order,
+                  const ScanProgress& progress)
+        : kinds_(kinds),
+          table_(heading_table(kinds)),
+          set_(table_.headings),
+          search_(search),
+          end_(end),
+          scanned_(scanned),
+          overlap_(longest_heading(kinds) - 1),
+          source_(file),
+          order_(order),
+          progress_(progress),
+          hits_(std::max<std::size_t>(4096, table_.headings.size())) {}
+
+    std::size_t overlap() const noexcept { return overlap_; }
+
+    SearchFlow scan(const FileBlock& block) override {
+        source_.hold(block);
+        const std::uint64_t block_end = block.offset + block.size;
+        const std::uint64_t starts_end =
+            block_end == scanned_.to ? block_end : block_end - overlap_;
+        if (block.is_zeros()) {
+            scan_zeros(block, starts_end);
+        } else {
+            scan_bytes(block, starts_end);
+        }
+        if (progress_) {
+            progress_(block_end);
+        }
+        return SearchFlow::go_on;
+    }
+
+  private:
+    void scan_bytes(const FileBlock& block, std::uint64_t starts_end) {
+        HeadingSetScanner scanner(block.bytes, set_);
+        while (const std::size_t found = scanner.next(hits_)) {
+            for (const HeadingHit& hit : std::span(hits_).first(found)) {
+                if (block.offset + hit.offset >= starts_end) {
+                    return;
+                }
+                take(block.offset + hit.offset, hit.heading);
+            }
+        }
+    }
+
+    void take(std::uint64_t offset, std::uint32_t heading) {
+        order_.found_all_before(offset);
+        for (const std::size_t k : table_.kinds_of[heading]) {
+            if (const auto position = kept_position(kinds_[k], offset, search_, end_, source_)) {
+                order_.add({*position, offset, k});
+            }
+        }
+    }
+
+    // The headings that take zeros stand at each offset of a hole that
+    // leaves them wholly inside it: at one offset in the order of headings.
+    void scan_zeros(const FileBlock& block, std::uint64_t starts_end) {
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> ends;
+        std::uint64_t last_end = block.offset;
+        for (std::uint32_t h = 0; h < table_.headings.size(); ++h) {
+            const HeadingOffsets hits = heading_offsets_in_zeros(block, table_.headings[h]);
+            if (hits.end > hits.first) {
+                ends.emplace_back(h, std::min(hits.end, starts_end));
+                last_end = std::max(last_end, ends.back().second);
+            }
+        }
+        for (std::uint64_t at = block.offset; at < last_end; ++at) {
+            for (const auto& [heading, end] : ends) {
+                if (at < end) {
+                    take(at, heading);
+                }
+            }
+        }
+    }
+
+    const std::vector<CarveKind>& kinds_;
+    HeadingTable table_;
+    HeadingSet set_;
+    const KindSearch& search_;
+    std::uint64_t end_;
+    ScannedBytes scanned_;
+    std::size_t overlap_;
+    BlockFirstSource source_;
+    PositionOrder& order_;
+    const ScanProgress& progress_;
+    std::vector<HeadingHit> hits_;
+};
 
 }  // namespace
 
@@ -263,10 +310,10 @@ void scan_kind_positions(const FileDescriptor& file, const std::vector<CarveKind
         return;
     }
     PositionOrder order(kinds, sink);
-    HeadingBlocks blocks(kinds, search, end, source, order, progress);
     const ScannedBytes scanned = scanned_bytes(kinds, search, end, source.size());
+    HeadingBlocks blocks(kinds, search, end, scanned, source, order, progress);
     try {
-        walk_file_blocks(file, scanned.from, scanned.to, 3, blocks);
+        walk_file_blocks(file, scanned.from, scanned.to, blocks.overlap(), blocks);
     } catch (const Error&) {
         // Every hit before the bytes that failed was found: those positions
         // are kept, and go on before the failure is reported.

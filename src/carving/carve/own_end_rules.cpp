@@ -10,8 +10,6 @@
 namespace carving {
 namespace {
 
-constexpr std::uint64_t kHeadingLength = 4;
-
 WalkedEnd no_end(std::string problem) {
     return {
         .length = std::nullopt, .structure = Structure::unchecked, .problem = std::move(problem)};
@@ -47,7 +45,7 @@ WalkedEnd size_field_end(ByteSource& source, PieceAt piece, const SizeFieldEnd& 
     if (overflow) {
         return no_end("its size field gives a length outside 0 to 2^64 - 1");
     }
-    const std::uint64_t heading_end = piece.heading + kHeadingLength;
+    const std::uint64_t heading_end = piece.heading + piece.heading_length;
     if (heading_end > piece.start && length < heading_end - piece.start) {
         return no_end("its size field gives a length (" + std::to_string(length) +
                       ") that ends before its heading does");
@@ -140,7 +138,7 @@ WalkedEnd TerminatorSearch::end(ByteSource& source, PieceAt piece,
     }
     const std::uint64_t before = reach >= n ? reach - n + 1 : 0;
     const std::optional<std::uint64_t> hit =
-        first_from(source, piece.heading + kHeadingLength, before);
+        first_from(source, piece.heading + piece.heading_length, before);
     if (!hit) {
         return no_end(limit ? "no terminator within " + std::to_string(limit->most) + " bytes (" +
                                   limit->name + ")"

@@ -12,7 +12,7 @@
 namespace carving {
 
 // The ends a kind of one's own can have. Each piece starts at a position (the
-// heading's offset + the kind's correction); the heading is four bytes.
+// heading's offset + the kind's correction).
 
 // A size field in the piece's header: `width` bytes (1, 2, 4 or 8) at
 // `offset` from the piece's start, read in the given byte order; the piece's
@@ -41,8 +41,9 @@ struct FixedEnd {
 
 // Where a piece of a kind of one's own is, for its end rule.
 struct PieceAt {
-    std::uint64_t start;    // the position
-    std::uint64_t heading;  // the offset of its heading
+    std::uint64_t start;           // the position
+    std::uint64_t heading;         // the offset of its heading
+    std::uint64_t heading_length;  // and the heading's bytes
 };
 
 // The length the field gives, or nothing with the problem said: a field

@@ -119,24 +119,22 @@ class OwnKindParser {
         }
     }
 
-    Signature text_heading(std::string_view value) const {
+    HeadingPattern text_heading(std::string_view value) const {
         const auto signature = signature_from_heading(value);
         if (std::holds_alternative<HeadingProblem>(signature) || utf8_length(value) != 4) {
             refuse(text_, "the heading '" + std::string(value) +
                               "' is not four characters of Windows-1251 (hex= takes any bytes)");
         }
-        return std::get<Signature>(signature);
+        return HeadingPattern(std::get<Signature>(signature));
     }
 
-    Signature hex_heading(std::string_view value) const {
+    HeadingPattern hex_heading(std::string_view value) const {
         const auto bytes = hex_bytes(value);
         if (!bytes || bytes->size() != 4) {
             refuse(text_, "the heading '" + std::string(value) +
                               "' is not four bytes in hex (eight hex digits)");
         }
-        Signature s{};
-        std::copy(bytes->begin(), bytes->end(), s.begin());
-        return s;
+        return HeadingPattern(*bytes);
     }
 
     std::int64_t correction(std::string_view value) const {

@@ -43,8 +43,11 @@ PiecePlanner::PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& sour
 }
 
 WalkedEnd PiecePlanner::walk(const KindPosition& at) {
-    const KindEnd& end = kinds_[at.kind].end;
-    const PieceAt piece{at.position, at.heading};
+    const CarveKind& kind = kinds_[at.kind];
+    const KindEnd& end = kind.end;
+    // A kind of one's own has one heading.
+    const PieceAt piece{at.position, at.heading,
+                        kind.headings.empty() ? 0 : kind.headings.front().size()};
     if (walkers_[at.kind]) {
         return walkers_[at.kind]->walk(at.position);
     }

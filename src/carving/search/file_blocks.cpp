@@ -169,10 +169,9 @@ class BlockWalk {
 
 }  // namespace
 
-HeadingOffsets heading_offsets_in_zeros(const FileBlock& block, const Signature& heading) noexcept {
-    const bool zeros =
-        std::all_of(heading.begin(), heading.end(), [](std::byte b) { return b == std::byte{0}; });
-    if (!zeros || block.size < heading.size()) {
+HeadingOffsets heading_offsets_in_zeros(const FileBlock& block,
+                                        const HeadingPattern& heading) noexcept {
+    if (!heading.takes_zeros() || block.size < heading.size()) {
         return {};
     }
     return {block.offset, block.offset + block.size - heading.size() + 1};

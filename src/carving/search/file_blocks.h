@@ -5,7 +5,7 @@
 #include <span>
 
 #include "carving/files/file_descriptor.h"
-#include "carving/search/signature_scan.h"
+#include "carving/search/heading_pattern.h"
 
 namespace carving {
 
@@ -28,13 +28,14 @@ struct FileBlock {
 };
 
 // The offsets of a block of zeros at which a heading stands: none unless the
-// heading is four zero bytes, and then every offset that leaves it wholly
+// heading takes zero bytes, and then every offset that leaves it wholly
 // inside the block, [first, end).
 struct HeadingOffsets {
     std::uint64_t first = 0;
     std::uint64_t end = 0;
 };
-HeadingOffsets heading_offsets_in_zeros(const FileBlock& block, const Signature& heading) noexcept;
+HeadingOffsets heading_offsets_in_zeros(const FileBlock& block,
+                                        const HeadingPattern& heading) noexcept;
 
 class BlockScanner {
   public:

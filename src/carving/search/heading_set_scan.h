@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "carving/search/heading_pattern.h"
 #include "carving/search/signature_scan.h"
 
 namespace carving {
@@ -16,20 +18,52 @@ struct HeadingHit {
     friend bool operator==(const HeadingHit&, const HeadingHit&) = default;
 };
 
-// Finds every offset at which any of a set of four-byte headings stands, in
-// one pass over the data, in ascending order of offset and, at one offset, of
-// heading index (the same heading given twice is found twice). Resumable as
-// SignatureScanner is: each next() fills `hits` with the next occurrences and
-// returns how many; 0 means the scan is complete.
+// A set of headings made ready for scans, once for all the blocks of a file.
+class HeadingSet {
+  public:
+    explicit HeadingSet(std::vector<HeadingPattern> headings);
+
+    std::span<const HeadingPattern> headings() const noexcept { return headings_; }
+    // The bytes of the longest heading, and of the shortest (0 without any).
+    std::size_t longest() const noexcept { return longest_; }
+    std::size_t shortest() const noexcept { return shortest_; }
+
+    // The same headings as signatures, where each is four exact bytes;
+    // empty otherwise.
+    std::span<const Signature> signatures() const noexcept { return signatures_; }
+
+    // Whether some heading may stand at p, from its first two bytes p[0] and
+    // p[1]: false only where none does.
+    bool may_stand_at(const std::byte* p) const noexcept {
+        const auto pair = static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
+        return (pairs_[pair / 64] >> (pair % 64) & 1) != 0;
+    }
+
+  private:
+    std::vector<HeadingPattern> headings_;
+    std::vector<Signature> signatures_;
+    std::size_t longest_ = 0;
+    std::size_t shortest_ = 0;
+    // One bit for each pair of first two bytes some heading can begin with
+    // (a heading of one byte, with any byte after it).
+    std::array<std::uint64_t, 65536 / 64> pairs_{};
+};
+
+// Finds every offset at which any heading of a set stands wholly inside the
+// data, in one pass over it, in ascending order of offset and, at one offset,
+// of heading index (the same heading given twice is found twice). Resumable
+// as SignatureScanner is: each next() fills `hits` with the next occurrences
+// and returns how many; 0 means the scan is complete.
 //
-// Up to kMostVectorHeadings headings are compared many offsets at a time, where
-// the processor can (AVX2); more, or another processor, take a filter of the
-// first two bytes and then exact compares.
+// Where every heading is four exact bytes, up to kMostVectorHeadings are
+// compared many offsets at a time where the processor can (AVX2); other sets
+// take a filter of the first two bytes and then exact compares.
 class HeadingSetScanner {
   public:
     static constexpr std::size_t kMostVectorHeadings = 8;
 
-    HeadingSetScanner(std::span<const std::byte> data, std::span<const Signature> headings);
+    // The set must outlive the scanner.
+    HeadingSetScanner(std::span<const std::byte> data, const HeadingSet& set) noexcept;
 
     // Reads the data and nothing else. `hits` must have room for at least as
     // many occurrences as there are headings (all those at one offset).
@@ -39,7 +73,7 @@ class HeadingSetScanner {
 
   private:
     std::span<const std::byte> data_;
-    std::vector<Signature> headings_;
+    const HeadingSet& set_;
     std::size_t position_ = 0;
     bool vector_path_;
 };
@@ -47,16 +81,21 @@ class HeadingSetScanner {
 // The plain offset-by-offset comparison every faster path must agree with,
 // from `position` on, which it advances; the same contract as next().
 std::size_t scan_headings_portable(std::span<const std::byte> data,
-                                   std::span<const Signature> headings, std::size_t& position,
+                                   std::span<const HeadingPattern> headings, std::size_t& position,
                                    std::span<HeadingHit> hits) noexcept;
 
-// The two paths behind next(), for tests to hold against the plain one.
-std::size_t scan_headings_filtered(std::span<const std::byte> data,
-                                   std::span<const Signature> headings, std::size_t& position,
-                                   std::span<HeadingHit> hits) noexcept;
-// Only where heading_vectors_supported(), for at most kMostVectorHeadings.
+// The paths behind next(), for tests to hold against the plain one.
+std::size_t scan_headings_filtered(std::span<const std::byte> data, const HeadingSet& set,
+                                   std::size_t& position, std::span<HeadingHit> hits) noexcept;
+// Only where heading_vectors_supported(), for at most kMostVectorHeadings
+// headings of four exact bytes.
 std::size_t scan_headings_avx2(std::span<const std::byte> data, std::span<const Signature> headings,
                                std::size_t& position, std::span<HeadingHit> hits) noexcept;
 bool heading_vectors_supported() noexcept;
+// The plain comparison of headings of four exact bytes, for the last few
+// offsets of the vector path.
+std::size_t scan_signatures_portable(std::span<const std::byte> data,
+                                     std::span<const Signature> headings, std::size_t& position,
+                                     std::span<HeadingHit> hits) noexcept;
 
 }  // namespace carving

@@ -56,7 +56,7 @@ class SignatureBlocks final : public BlockScanner {
     }
 
     SearchFlow scan_zeros(const FileBlock& block) {
-        const HeadingOffsets hits = heading_offsets_in_zeros(block, signature_);
+        const HeadingOffsets hits = heading_offsets_in_zeros(block, HeadingPattern(signature_));
         for (std::uint64_t at = hits.first, end = hits.end; at < end;) {
             const auto count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(end - at, offsets_.size()));

@@ -10,21 +10,25 @@
 namespace carving {
 namespace {
 
-using test_files::signature_of;
+using test_files::bytes_of;
+
+HeadingPattern heading_of(std::string_view bytes) {
+    return HeadingPattern(bytes_of(bytes));
+}
 
 TEST(ParseKind, BuiltInKindsCarryTheirHeadingsCorrectionsAndWalks) {
     const CarveKind aiff = parse_kind("aiff");
-    EXPECT_EQ(aiff.headings, (std::vector{signature_of("AIFF"), signature_of("AIFC")}));
+    EXPECT_EQ(aiff.headings, (std::vector{heading_of("AIFF"), heading_of("AIFC")}));
     EXPECT_EQ(aiff.correction, -8);
     EXPECT_EQ(aiff.extension, ".aiff");
     EXPECT_EQ(aiff.end, KindEnd(FormatEnd{find_format("aiff")}));
     EXPECT_EQ(end_rule_name(aiff.end), "form");
     EXPECT_TRUE(aiff.built_in);
-    EXPECT_EQ(parse_kind("png").headings, std::vector{signature_of("\x89PNG")});
+    EXPECT_EQ(parse_kind("png").headings, std::vector{heading_of("\x89PNG")});
     EXPECT_EQ(parse_kind("ogg").correction, 0);
-    EXPECT_EQ(parse_kind("avi").headings, std::vector{signature_of("AVI ")});
+    EXPECT_EQ(parse_kind("avi").headings, std::vector{heading_of("AVI ")});
     const CarveKind initial = default_kind();
-    EXPECT_EQ(initial.headings, std::vector{signature_of("WAVE")});
+    EXPECT_EQ(initial.headings, std::vector{heading_of("WAVE")});
     EXPECT_EQ(initial.correction, -8);
     EXPECT_EQ(initial.extension, ".wav");
     EXPECT_EQ(initial.end, KindEnd(FormatEnd{find_format("wav")}));
@@ -75,13 +79,13 @@ TEST(ParseKind, OwnKindsTakeEveryEndForm) {
 
 TEST(ParseKind, OwnKindsTakeHeadingTextOrHexCorrectionExtensionAndName) {
     const CarveKind kind = parse_kind("hex=00FF1a2B,correction=$10,ext=.xwb,name=bank");
-    EXPECT_EQ(kind.headings, std::vector{signature_of(std::string_view("\0\xFF\x1a\x2b", 4))});
+    EXPECT_EQ(kind.headings, std::vector{heading_of(std::string_view("\0\xFF\x1a\x2b", 4))});
     EXPECT_EQ(kind.correction, 16);
     EXPECT_EQ(kind.extension, ".xwb");
     EXPECT_EQ(kind.name, "bank");
     EXPECT_FALSE(kind.built_in);
     // Windows-1251, as the window's Heading field takes it.
-    EXPECT_EQ(parse_kind("heading=Звук").headings, std::vector{signature_of("\xC7\xE2\xF3\xEA")});
+    EXPECT_EQ(parse_kind("heading=Звук").headings, std::vector{heading_of("\xC7\xE2\xF3\xEA")});
     const CarveKind unnamed = parse_kind("heading=WBND,correction=-4");
     EXPECT_EQ(unnamed.extension, ".bin");
     EXPECT_EQ(unnamed.name, "bin");

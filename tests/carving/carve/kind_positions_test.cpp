@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "byte_fields.h"
 #include "carving/files/error.h"
 #include "faulty_system_calls.h"
 #include "scratch_directory.h"
+#include "sparse_file.h"
 #include "test_files.h"
 
 namespace carving {
@@ -144,6 +146,89 @@ TEST_F(KindPositions, KeepsEveryPositionBeforeAFailingRead) {
     }
     EXPECT_EQ(found.positions, (std::vector<KindPosition>{{100'000, 100'000, 0}}));
     EXPECT_EQ(found.ended, "stopped");
+}
+
+// A kind of one's own whose pieces end at the next position.
+CarveKind kind_of(HeadingPattern heading, std::string extension) {
+    return {.name = extension,
+            .headings = {heading},
+            .correction = 0,
+            .extension = "." + extension,
+            .end = NextPositionEnd{},
+            .built_in = false};
+}
+
+// Headings of 1 to 16 bytes, exact, with any byte or either letter case, and
+// taking zeros: blocks of data share as many bytes as the longest less one,
+// yet each heading is found once at each offset where it stands, across the
+// edge of the blocks read, of short and long holes, and in a hole that ends
+// the file, as the same bytes written out hold it.
+TEST_F(KindPositions, FindsHeadingsOfEveryLengthOnceAcrossBlocksAndHoles) {
+    using test_files::bytes_of;
+    HeadingPattern any_second(bytes_of("R?FF"));
+    any_second.take_any_byte_at(1);
+    HeadingPattern either_case(bytes_of("riff"));
+    either_case.take_either_letter_case();
+    const std::vector<CarveKind> kinds{
+        kind_of(HeadingPattern(bytes_of("BM")), "bmp"),
+        kind_of(HeadingPattern(bytes_of("\xFF\xD8\xFF")), "jpg"),
+        kind_of(HeadingPattern(bytes_of(std::string_view("SQLite format 3\0", 16))), "db"),
+        kind_of(any_second, "any"),
+        kind_of(either_case, "case"),
+        kind_of(HeadingPattern(bytes_of(std::string_view("\0", 1))), "zero"),
+        kind_of(HeadingPattern(bytes_of(std::string(16, '\0'))), "zeros"),
+    };
+    std::mt19937 random(24);
+    const auto data = [&](std::size_t length) {
+        std::string bytes(length, '.');
+        for (char& c : bytes) {
+            c = "BMRIFFrifSQLite\xFF\xD8\0"[random() % 18];
+        }
+        for (int k = 0; k < 40; ++k) {
+            const std::string_view planted[] = {
+                "BM",   "\xFF\xD8\xFF", std::string_view("SQLite format 3\0", 16),
+                "RIFF", "rIfF",         std::string_view("\0", 1)};
+            const std::string_view h = planted[random() % 6];
+            bytes.replace(random() % (length - h.size() + 1), h.size(), h);
+        }
+        return bytes;
+    };
+    std::string edge = data(40'000);
+    edge.replace(20'000 - 9, 16, std::string_view("SQLite format 3\0", 16));
+    // Dots without a heading up to the stretch across the edge: a long hole
+    // there would only bring more hits of zeros.
+    std::string before_edge = data(9000) + std::string(kMiB - 20'000 - 159'000, '.');
+    const std::vector<test_files::DataAt> layout{
+        {0, data(4096)},                // then a long hole
+        {140'000, data(4096)},          // then a short one
+        {150'000, before_edge + edge},  // across the first mebibyte's end
+        {kMiB + 120'000, data(4096)},   // then a long hole to the file's end
+    };
+    const std::uint64_t size = kMiB + 240'000;
+    write_sparse_file(path, size, layout);
+    const std::string image = test_files::sparse_image(size, layout);
+    std::vector<KindPosition> expected;
+    for (std::uint64_t at = 0; at < image.size(); ++at) {
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            const HeadingPattern& heading = kinds[k].headings.front();
+            if (heading.size() <= image.size() - at &&
+                heading.stands_at(bytes_of(image).data() + at)) {
+                expected.push_back({at, at, k});
+            }
+        }
+    }
+    for (const bool holes_told : {true, false}) {
+        SCOPED_TRACE(holes_told ? "holes told" : "holes not told");
+        test_support::FaultySystemCalls calls;
+        calls.refuse_seek_data = !holes_told;
+        const ReplacedSystemCalls replaced(calls);
+        const auto file = FileDescriptor::open_for_reading(path, AcceptedFiles::regular_files);
+        Collected found;
+        scan_kind_positions(file, kinds, {}, found, {});
+        EXPECT_EQ(found.ended, "complete");
+        ASSERT_EQ(found.positions.size(), expected.size());
+        EXPECT_TRUE(found.positions == expected);
+    }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ const std::string kData = std::string("xx..head") + '\x10' + '\0' + "body;;end;;
 
 TEST(OwnEndRules, ASizeFieldGivesValueTimesMultiplierPlusAmount) {
     MemorySource source(bytes_of(kData));
-    const PieceAt piece{2, 4};
+    const PieceAt piece{2, 4, 4};
     const struct {
         SizeFieldEnd field;
         std::optional<std::uint64_t> length;
@@ -53,9 +53,9 @@ TEST(OwnEndRules, ASizeFieldGivesValueTimesMultiplierPlusAmount) {
 
 TEST(OwnEndRules, AFixedLengthMustFitInTheFile) {
     MemorySource source(bytes_of(kData));
-    EXPECT_EQ(fixed_end(source, {2, 4}, {10}).length, 10u);
-    EXPECT_EQ(fixed_end(source, {2, 4}, {kData.size() - 2}).length, kData.size() - 2);
-    EXPECT_FALSE(fixed_end(source, {2, 4}, {kData.size() - 1}).length);
+    EXPECT_EQ(fixed_end(source, {2, 4, 4}, {10}).length, 10u);
+    EXPECT_EQ(fixed_end(source, {2, 4, 4}, {kData.size() - 2}).length, kData.size() - 2);
+    EXPECT_FALSE(fixed_end(source, {2, 4, 4}, {kData.size() - 1}).length);
 }
 
 TEST(OwnEndRules, ATerminatorEndsThePieceWithOrWithoutItselfWithinTheMostAllowed) {
@@ -66,13 +66,13 @@ TEST(OwnEndRules, ATerminatorEndsThePieceWithOrWithoutItselfWithinTheMostAllowed
         std::optional<std::uint64_t> most;
         std::optional<std::uint64_t> length;
     } cases[] = {
-        {{{std::byte{';'}, std::byte{';'}}, true}, {2, 4}, {}, 14},
-        {{{std::byte{';'}, std::byte{';'}}, false}, {2, 4}, {}, 12},
-        {{{std::byte{';'}, std::byte{';'}}, true}, {2, 4}, 14, 14},
-        {{{std::byte{';'}, std::byte{';'}}, true}, {2, 4}, 13, {}},
+        {{{std::byte{';'}, std::byte{';'}}, true}, {2, 4, 4}, {}, 14},
+        {{{std::byte{';'}, std::byte{';'}}, false}, {2, 4, 4}, {}, 12},
+        {{{std::byte{';'}, std::byte{';'}}, true}, {2, 4, 4}, 14, 14},
+        {{{std::byte{';'}, std::byte{';'}}, true}, {2, 4, 4}, 13, {}},
         // Only after the heading: "head" itself holds no terminator.
-        {{{std::byte{'h'}}, true}, {2, 4}, {}, {}},
-        {{{std::byte{'z'}}, true}, {2, 4}, {}, {}},
+        {{{std::byte{'h'}}, true}, {2, 4, 4}, {}, {}},
+        {{{std::byte{'z'}}, true}, {2, 4, 4}, {}, {}},
     };
     for (const auto& c : cases) {
         TerminatorSearch search(c.rule);
@@ -83,11 +83,11 @@ TEST(OwnEndRules, ATerminatorEndsThePieceWithOrWithoutItselfWithinTheMostAllowed
 TEST(OwnEndRules, ATerminatorSearchAnswersLaterPiecesFromWhatItFound) {
     MemorySource source(bytes_of(kData));
     TerminatorSearch search({{std::byte{';'}, std::byte{';'}}, true});
-    EXPECT_EQ(search.end(source, {2, 4}, {}).length, 14u);
-    EXPECT_EQ(search.end(source, {10, 10}, {}).length, 6u);
+    EXPECT_EQ(search.end(source, {2, 4, 4}, {}).length, 14u);
+    EXPECT_EQ(search.end(source, {10, 10, 4}, {}).length, 6u);
     // Past the first terminator the next one is looked for afresh.
-    EXPECT_EQ(search.end(source, {14, 14}, {}).length, 7u);
-    EXPECT_FALSE(search.end(source, {20, 20}, {}).length);
+    EXPECT_EQ(search.end(source, {14, 14, 4}, {}).length, 7u);
+    EXPECT_FALSE(search.end(source, {20, 20, 4}, {}).length);
 }
 
 constexpr std::uint64_t kPage = 4096;
@@ -144,7 +144,7 @@ TEST(TerminatorSearch, PassesHolesWithoutReadingThem) {
             TerminatorSearch search({c.terminator, false});
             const std::uint64_t hit =
                 c.hit_from_end == 0 ? kPage - c.before.size() : size - c.hit_from_end;
-            EXPECT_EQ(search.end(source, {0, 0}, {}).length, hit);
+            EXPECT_EQ(search.end(source, {0, 0, 4}, {}).length, hit);
             EXPECT_LE(calls.read_by_pread, 8 * kPage);  // the data, and a page at each edge
         }
     }
@@ -166,7 +166,7 @@ class TerminatorSearchInFile : public ::testing::Test {
             FileDescriptor::open_for_reading(path_, AcceptedFiles::regular_files);
         FileSource source(file);
         TerminatorSearch search({hex({0xFF, 0xD9}), true});
-        return search.end(source, {0, 0}, within(most));
+        return search.end(source, {0, 0, 4}, within(most));
     }
 
     const test_files::ScratchDirectory scratch_;

@@ -13,35 +13,58 @@ namespace carving {
 namespace {
 
 using test_files::bytes_of;
-using test_files::signature_of;
 
-using Scan = std::size_t (*)(std::span<const std::byte>, std::span<const Signature>, std::size_t&,
-                             std::span<HeadingHit>) noexcept;
-
-std::vector<Signature> headings_of(std::initializer_list<const char*> texts) {
-    std::vector<Signature> headings;
-    for (const char* text : texts) {
-        headings.push_back(signature_of(text));
+// A heading written as text: '?' takes any byte, and a leading '~' makes
+// its letters take either case.
+HeadingPattern pattern_of(std::string_view text) {
+    const bool either_case = text.starts_with('~');
+    text.remove_prefix(either_case ? 1 : 0);
+    HeadingPattern pattern(bytes_of(text));
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '?') {
+            pattern.take_any_byte_at(k);
+        }
     }
-    return headings;
+    if (either_case) {
+        pattern.take_either_letter_case();
+    }
+    return pattern;
 }
 
-std::vector<HeadingHit> scan_all(Scan scan, const std::string& data,
-                                 const std::vector<Signature>& headings, std::size_t batch) {
+std::vector<HeadingPattern> patterns_of(std::initializer_list<std::string_view> texts) {
+    std::vector<HeadingPattern> patterns;
+    for (const std::string_view text : texts) {
+        patterns.push_back(pattern_of(text));
+    }
+    return patterns;
+}
+
+template <typename Scan>
+std::vector<HeadingHit> scan_all(const Scan& scan, const std::string& data, std::size_t batch) {
     const auto bytes = bytes_of(data);
     std::vector<HeadingHit> hits;
     std::vector<HeadingHit> buffer(batch);
     std::size_t position = 0;
-    while (const std::size_t n = scan(bytes, headings, position, buffer)) {
+    while (const std::size_t n = scan(bytes, position, std::span(buffer))) {
         hits.insert(hits.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
     }
     EXPECT_EQ(position, data.size());
     return hits;
 }
 
-std::vector<HeadingHit> scanner_hits(const std::string& data,
-                                     const std::vector<Signature>& headings, std::size_t batch) {
-    HeadingSetScanner scanner(bytes_of(data), headings);
+std::vector<HeadingHit> portable_hits(const std::string& data,
+                                      const std::vector<HeadingPattern>& headings,
+                                      std::size_t batch) {
+    return scan_all(
+        [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
+            return scan_headings_portable(bytes, headings, position, hits);
+        },
+        data, batch);
+}
+
+std::vector<HeadingHit> scanner_hits(const std::string& data, const HeadingSet& set,
+                                     std::size_t batch) {
+    HeadingSetScanner scanner(bytes_of(data), set);
     std::vector<HeadingHit> hits;
     std::vector<HeadingHit> buffer(batch);
     while (const std::size_t n = scanner.next(buffer)) {
@@ -50,12 +73,36 @@ std::vector<HeadingHit> scanner_hits(const std::string& data,
     return hits;
 }
 
+// Each form of heading, at one offset in the order of the headings, and
+// none that the data's end cuts short.
 TEST(HeadingSetScan, FindsEachHeadingInOrderOfOffsetThenHeading) {
-    const auto headings = headings_of({"WAVE", "OggS", "AAAA", "WAVE"});
-    const std::string data = "xWAVEOggSAAAAAyy";
-    const std::vector<HeadingHit> expected{{1, 0}, {1, 3}, {5, 1}, {9, 2}, {10, 2}};
-    EXPECT_EQ(scan_all(&scan_headings_portable, data, headings, 4), expected);
-    EXPECT_EQ(scanner_hits(data, headings, 4), expected);
+    const struct {
+        std::vector<HeadingPattern> headings;
+        std::string data;
+        std::vector<HeadingHit> hits;
+    } cases[] = {
+        {patterns_of({"WAVE", "OggS", "AAAA", "WAVE"}),
+         "xWAVEOggSAAAAAyy",
+         {{1, 0}, {1, 3}, {5, 1}, {9, 2}, {10, 2}}},
+        // Shorter and longer than four bytes; a heading of one byte at the very end.
+        {patterns_of({"BM", "SQLite format 3", "B", "y"}),
+         "BMxSQLite format 3BMy",
+         {{0, 0}, {0, 2}, {3, 1}, {18, 0}, {18, 2}, {20, 3}}},
+        // Any byte, and letters in either case (other bytes keep theirs).
+        {patterns_of({"R??F", "~wave1"}),
+         "RIFFwAvE1RxyFWAVE!WAVE1",
+         {{0, 0}, {4, 1}, {9, 0}, {18, 1}}},
+        // The data ends within the longer heading: only the shorter is found.
+        {patterns_of({"SQLite format 3", "SQL"}), "xxSQLite format", {{2, 1}}},
+        {patterns_of({"\xFF\xD8\xFF"}), "\xFF\xD8", {}},
+    };
+    for (const auto& c : cases) {
+        const HeadingSet set(c.headings);
+        for (const std::size_t batch : {c.headings.size(), std::size_t{100}}) {
+            EXPECT_EQ(portable_hits(c.data, c.headings, batch), c.hits) << c.data;
+            EXPECT_EQ(scanner_hits(c.data, set, batch), c.hits) << c.data;
+        }
+    }
 }
 
 // Random data with headings planted near one another and across every step
@@ -63,38 +110,65 @@ TEST(HeadingSetScan, FindsEachHeadingInOrderOfOffsetThenHeading) {
 // the plain comparison gives.
 TEST(HeadingSetScan, EveryPathAgreesWithThePlainComparison) {
     std::mt19937_64 random(18);
-    const auto few = headings_of({"WAVE", "AIFF", "AIFC", "OggS", "\x89PNG"});
-    const auto eight = headings_of(
-        {"WAVE", "AIFF", "AIFC", "OggS", "\x89PNG", "RIFF", "\0\0\0\0", "\xFF\xFF\xFF\xFF"});
-    const auto many = headings_of({"WAVE", "AIFF", "AIFC", "OggS", "\x89PNG", "RIFF", "\0\0\0\0",
-                                   "\xFF\xFF\xFF\xFF", "WAVF", "AVI "});
-    for (const auto* headings : {&few, &eight, &many}) {
+    const auto few = patterns_of({"WAVE", "AIFF", "AIFC", "OggS", "\x89PNG"});
+    const auto eight = patterns_of({"WAVE", "AIFF", "AIFC", "OggS", "\x89PNG", "RIFF",
+                                    std::string_view("\0\0\0\0", 4), "\xFF\xFF\xFF\xFF"});
+    const auto many =
+        patterns_of({"WAVE", "AIFF", "AIFC", "OggS", "\x89PNG", "RIFF",
+                     std::string_view("\0\0\0\0", 4), "\xFF\xFF\xFF\xFF", "WAVF", "AVI "});
+    const auto mixed = patterns_of({"BM", "\xFF\xD8\xFF", std::string_view("SQLite format 3\0", 16),
+                                    "\xFF\xFB", "~riff", "P?\x03\x04", "W", "\xFF?"});
+    for (const auto* headings : {&few, &eight, &many, &mixed}) {
         std::string data(5000, '\0');
         for (char& c : data) {
             c = static_cast<char>(random() % 4 == 0 ? 0 : random());
         }
         for (int k = 0; k < 300; ++k) {
-            const Signature& h = (*headings)[random() % headings->size()];
-            std::memcpy(data.data() + random() % (data.size() - 3), h.data(), 4);
+            const std::size_t h = random() % headings->size();
+            const std::size_t length = (*headings)[h].size();
+            std::string planted(length, '\0');
+            for (std::size_t place = 0; place < length; ++place) {
+                // The heading's value, and a random byte where it takes any.
+                const auto value = static_cast<unsigned char>((*headings)[h].value(place));
+                const auto mask = static_cast<unsigned char>((*headings)[h].mask(place));
+                const auto noise = static_cast<unsigned char>(random());
+                planted[place] = static_cast<char>(value | (noise & ~mask));
+            }
+            std::memcpy(data.data() + random() % (data.size() - length + 1), planted.data(),
+                        length);
         }
-        const auto expected = scan_all(&scan_headings_portable, data, *headings, 1000);
+        const HeadingSet set(*headings);
+        const auto expected = portable_hits(data, *headings, 1000);
         ASSERT_GT(expected.size(), 200u);
         for (const std::size_t batch :
              {headings->size(), headings->size() + 3, std::size_t{4096}}) {
-            EXPECT_EQ(scan_all(&scan_headings_filtered, data, *headings, batch), expected);
-            EXPECT_EQ(scanner_hits(data, *headings, batch), expected);
-            if (heading_vectors_supported() && headings->size() <= 8) {
-                EXPECT_EQ(scan_all(&scan_headings_avx2, data, *headings, batch), expected);
+            EXPECT_EQ(scan_all(
+                          [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
+                              return scan_headings_filtered(bytes, set, position, hits);
+                          },
+                          data, batch),
+                      expected);
+            EXPECT_EQ(scanner_hits(data, set, batch), expected);
+            if (heading_vectors_supported() && !set.signatures().empty() &&
+                headings->size() <= HeadingSetScanner::kMostVectorHeadings) {
+                EXPECT_EQ(scan_all(
+                              [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
+                                  return scan_headings_avx2(bytes, set.signatures(), position,
+                                                            hits);
+                              },
+                              data, batch),
+                          expected);
             }
         }
     }
 }
 
-TEST(HeadingSetScan, DataShorterThanAHeadingHasNoHits) {
-    const auto headings = headings_of({"WAVE"});
-    for (const std::string data : {"", "WAV"}) {
-        EXPECT_TRUE(scanner_hits(data, headings, 4).empty());
+TEST(HeadingSetScan, DataShorterThanEveryHeadingHasNoHits) {
+    const HeadingSet set(patterns_of({"WAVE", "BM?"}));
+    for (const std::string data : {"", "W", "BM", "WAV"}) {
+        EXPECT_TRUE(scanner_hits(data, set, 4).empty());
     }
+    EXPECT_TRUE(scanner_hits("WAVE", HeadingSet({}), 4).empty());
 }
 
 }  // namespace

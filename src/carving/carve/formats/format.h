@@ -20,7 +20,7 @@ struct Format {
     std::string_view name;
     // What the help says of it, after its name: "RIFF WAVE sound".
     std::string_view summary;
-    // The four-byte headings that mark it, any of them.
+    // The headings that mark it, any of them: 1 to 16 exact bytes each.
     std::span<const std::string_view> headings;
     // From a heading's offset to the start of its file.
     std::int64_t correction;

@@ -103,7 +103,7 @@ CARVING_AVX2 std::size_t scan_headings_avx2(std::span<const std::byte> data,
         }
     }
     position = i;
-    return count + scan_headings_portable(data, headings, position, hits.subspan(count));
+    return count + scan_signatures_portable(data, headings, position, hits.subspan(count));
 }
 
 bool heading_vectors_supported() noexcept {
@@ -120,7 +120,7 @@ namespace carving {
 
 std::size_t scan_headings_avx2(std::span<const std::byte> data, std::span<const Signature> headings,
                                std::size_t& position, std::span<HeadingHit> hits) noexcept {
-    return scan_headings_filtered(data, headings, position, hits);
+    return scan_signatures_portable(data, headings, position, hits);
 }
 
 bool heading_vectors_supported() noexcept {
