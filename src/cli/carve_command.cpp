@@ -62,11 +62,13 @@ std::vector<carving::PieceCutter> cutters_for(const CarveOptions& options,
     std::vector<carving::PieceCutter> cutters;
     cutters.reserve(options.kinds.size());
     for (const carving::CarveKind& kind : options.kinds) {
-        cutters.emplace_back(data, carving::PieceTarget{.prefix = options.prefix,
-                                                        .extension = kind.extension,
-                                                        .list_file = options.list_file,
-                                                        .planned = true,
-                                                        .makes_folders = true});
+        cutters.emplace_back(data,
+                             carving::PieceTarget{.prefix = options.prefix,
+                                                  .extension = kind.extension,
+                                                  .list_file = options.list_file,
+                                                  .planned = true,
+                                                  .makes_folders = true,
+                                                  .kind_folder = options.by_kind ? kind.name : ""});
     }
     return cutters;
 }
@@ -87,6 +89,11 @@ bool shorter_than_asked(const CarveOptions& options, const carving::PlannedPiece
     return options.min_size && piece.length() < *options.min_size;
 }
 
+// Whether the piece is left out for its structure, which does not check out.
+bool left_broken(const CarveOptions& options, const carving::PlannedPiece& piece) {
+    return piece.structure == carving::Structure::broken && !options.keep_broken;
+}
+
 // Cuts the piece file, or keeps the one there, or with --dry-run only plans it.
 CarveResult cut_planned(const CarveOptions& options, const carving::PieceCutter& cutter,
                         const PieceOutput& output, TerminalProgress& progress) {
@@ -104,16 +111,18 @@ CarveResult cut_planned(const CarveOptions& options, const carving::PieceCutter&
 }
 
 // Each piece of carve as soon as it is planned: its warnings, then the
-// --min-size rule, the hash, the cut and the record.
+// --min-size rule, the broken rule, the hash, the cut, the record and its
+// line in the list file.
 class CarveStep final : public carving::PieceSink {
   public:
     CarveStep(const CarveOptions& options, const carving::FileDescriptor& data,
-              TerminalProgress& progress)
+              TerminalProgress& progress, std::optional<carving::ListFileWriter>& list)
         : options_(options),
           cutters_(cutters_for(options, data)),
           hashed_(data),
           progress_(progress),
-          records_(options.format, options.hash) {}
+          records_(options.format, options.hash),
+          list_(list) {}
 
     void take(const carving::PlannedPiece& piece) override {
         ++count_;
@@ -126,6 +135,10 @@ class CarveStep final : public carving::PieceSink {
             }
             return;
         }
+        if (left_broken(options_, piece)) {
+            records_.print(output.record, CarveResult::broken);
+            return;
+        }
         if (options_.hash) {
             output.record.sha256 = sha256_of(hashed_, piece);
         }
@@ -135,6 +148,9 @@ class CarveStep final : public carving::PieceSink {
             progress_.erase();
             records_.print_failed(output.record, failure.what());
             throw;
+        }
+        if (list_) {
+            list_->append_number(static_cast<std::int64_t>(piece.start));
         }
     }
 
@@ -148,27 +164,9 @@ class CarveStep final : public carving::PieceSink {
     carving::FileSource hashed_;
     TerminalProgress& progress_;
     CarveRecords records_;
-    std::uint64_t count_ = 0;
-};
-
-// The positions as the scan finds them: into the list file, when one is
-// named, and on to be planned and cut.
-class CarvedPositions final : public carving::KindPositionSink {
-  public:
-    CarvedPositions(carving::PieceStream& stream, std::optional<carving::ListFileWriter>& list)
-        : stream_(stream), list_(list) {}
-
-    void take(const carving::KindPosition& at) override {
-        if (list_) {
-            list_->append_number(static_cast<std::int64_t>(at.position));
-        }
-        stream_.take(at);
-    }
-    void scan_ended(bool complete) override { stream_.scan_ended(complete); }
-
-  private:
-    carving::PieceStream& stream_;
+    // The start of each piece written (kept, or with --dry-run planned).
     std::optional<carving::ListFileWriter>& list_;
+    std::uint64_t count_ = 0;
 };
 
 }  // namespace
@@ -184,11 +182,10 @@ void run_carve(const CarveOptions& options) {
     TerminalProgress progress;
     progress.set_maximum(end);
     carving::PiecePlanner planner(options.kinds, source, max_size_limit(options.max_size));
-    CarveStep step(options, data, progress);
+    CarveStep step(options, data, progress, list);
     carving::PieceStream stream(planner, end, step);
-    CarvedPositions positions(stream, list);
     carving::scan_kind_positions(
-        data, options.kinds, options.search, positions,
+        data, options.kinds, options.search, stream,
         [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
     if (step.count() == 0) {
         write_notice(

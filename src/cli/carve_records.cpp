@@ -6,14 +6,14 @@ namespace command_line {
 namespace {
 
 std::string_view result_name(CarveResult result) {
-    constexpr std::array<std::string_view, 4> kNames{"ok!", "dry-run", "kept", "skipped"};
+    constexpr std::array<std::string_view, 5> kNames{"ok!", "dry-run", "kept", "skipped", "broken"};
     return kNames[static_cast<std::size_t>(result)];
 }
 
 }  // namespace
 
 std::string_view structure_name(carving::Structure structure) noexcept {
-    constexpr std::array<std::string_view, 3> kNames{"checked", "broken", "unchecked"};
+    constexpr std::array<std::string_view, 4> kNames{"checked", "broken", "truncated", "unchecked"};
     return kNames[static_cast<std::size_t>(structure)];
 }
 
@@ -62,6 +62,8 @@ void CarveRecords::print_line(const CarveRecord& record, CarveResult result) {
         out_.append(structure_name(piece.structure));
         if (result == CarveResult::skipped) {
             out_.append(", skipped: shorter than --min-size");
+        } else if (result == CarveResult::broken) {
+            out_.append(", not written (--keep-broken writes it)");
         }
     }
     if (record.sha256) {

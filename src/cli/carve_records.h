@@ -15,6 +15,7 @@ enum class CarveResult {
     planned,  // "dry-run"
     kept,     // --skip-existing found it whole
     skipped,  // shorter than --min-size
+    broken,   // not written: its structure does not check out (no --keep-broken)
 };
 
 // One piece of carve as it is reported.
@@ -25,10 +26,10 @@ struct CarveRecord {
     std::optional<std::string> sha256 = {};
 };
 
-// Prints carve's records: with lines "<path> ok!" (or "kept", and with
-// --dry-run what would be cut, its kind, end and structure); with tsv and
-// jsonl the fields kind, path, start, end, length, end_reason, structure,
-// sha256 (with --hash) and result.
+// Prints carve's records: with lines "<path> ok!" (or "kept"; with --dry-run,
+// and for a broken piece not written, what would be cut, its kind, end and
+// structure); with tsv and jsonl the fields kind, path, start, end, length,
+// end_reason, structure, sha256 (with --hash) and result.
 class CarveRecords {
   public:
     CarveRecords(RecordFormat format, bool with_hash);

@@ -9,6 +9,7 @@
 
 #include "carving/carve/carve_kind.h"
 #include "carving/files/error.h"
+#include "carving/pieces/piece_range.h"
 #include "cli11.h"
 #include "option_values.h"
 
@@ -159,8 +160,8 @@ constexpr const char* kRecordsAndProgress =
 
 // For find --kind and carve.
 std::string kind_help() {
-    return "a kind of file to look for; give it again for more kinds. Built in, each ended by "
-           "walking its own structure: " +
+    return "a kind of file to look for; give it again for more kinds; 'all' for every built-in "
+           "kind. Built in, each ended by walking its own structure: " +
            carving::built_in_kinds_described() +
            "; or a kind of one's own, as comma-separated key=value fields: heading=TEXT (four "
            "characters in Windows-1251) or hex=HHHHHHHH (four bytes), correction=N (default 0), "
@@ -191,8 +192,19 @@ CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>&
         ->type_name("K")
         ->take_all()
         ->allow_extra_args(false)
-        ->check(taking(
-            [&kinds](const std::string& text) { kinds.push_back(carving::parse_kind(text)); }));
+        ->check(taking([&kinds](const std::string& text) { carving::add_kinds(kinds, text); }));
+}
+
+// With --by-kind, each kind's name must be able to name its folder.
+void check_kind_folders(const CarveOptions& carve) {
+    if (!carve.by_kind) {
+        return;
+    }
+    for (const carving::CarveKind& kind : carve.kinds) {
+        if (const std::optional<std::string> fault = carving::kind_folder_fault(kind.name)) {
+            throw carving::Error("--by-kind: " + *fault);
+        }
+    }
 }
 
 // Where carve looks and which pieces it keeps.
@@ -213,6 +225,7 @@ void add_carve_bounds(CLI::App& command, CarveOptions& carve) {
     check_when_read(command, [&carve] {
         check_search_range(carve.search.from, carve.search.to);
         check_piece_sizes(carve.min_size, carve.max_size);
+        check_kind_folders(carve);
     });
 }
 
@@ -227,6 +240,12 @@ CLI::App* add_carve_command(CLI::App& app, CarveOptions& carve) {
                       "leave a piece whose file already exists with exactly the planned length, "
                       "and report it as kept: an interrupted carve resumes");
     command->add_flag("--dry-run", carve.dry_run, "print what would be cut and write no piece");
+    command->add_flag("--keep-broken", carve.keep_broken,
+                      "also write the pieces whose structure does not check out; without it "
+                      "each is only reported, result 'broken'");
+    command->add_flag("--by-kind", carve.by_kind,
+                      "put each kind's pieces in a folder named after the kind under the prefix "
+                      "(out/jpeg/...), made as the prefix's folders are");
     command->add_option("--hash")
         ->description("give each record the piece's SHA-256")
         ->type_name("sha256")
@@ -235,19 +254,24 @@ CLI::App* add_carve_command(CLI::App& app, CarveOptions& carve) {
             return carve.hash ? "" : "'" + text + "' is no hash this program knows: sha256";
         });
     command->add_option("--list", carve.list_file,
-                        "also write the merged positions and the end as a list file (RTF) the "
-                        "window can load; never the data file itself");
+                        "also write the start of each piece written (or kept, or with --dry-run "
+                        "planned), then the end, as a list file (RTF) the window can load; "
+                        "never the data file itself");
     add_format_option(*command, carve.format,
-                      "lines: '<path> ok!' ('kept' with --skip-existing; with --dry-run "
-                      "'<path> [start, end) N bytes, kind: K, end: R, structure: S'); tsv and "
-                      "jsonl: kind, path, start, end, length, end_reason, structure (checked, "
-                      "broken, unchecked), sha256 with --hash, result (ok!, dry-run, kept, "
-                      "skipped, error)");
+                      "lines: '<path> ok!' ('kept' with --skip-existing; with --dry-run, and "
+                      "for a broken piece not written, '<path> [start, end) N bytes, kind: K, "
+                      "end: R, structure: S'); tsv and jsonl: kind, path, start, end, length, "
+                      "end_reason, structure (checked, broken, truncated, unchecked), sha256 "
+                      "with --hash, result (ok!, dry-run, kept, skipped, broken, error)");
     command->footer(
         footer({"Without --kind: wav (heading WAVE, correction -8, .wav, the RIFF "
                 "end). A piece ends where its kind's rule says, even past the next "
                 "position; where the rule finds no end, at the next position, with "
                 "a warning. Nothing found: a notice, exit 0.",
+                "A piece whose structure does not check out (structure 'broken'; the warning "
+                "says why) is not written without --keep-broken. A piece the data file's end "
+                "cuts short is written, structure 'truncated'. A chained or multiplexed Ogg "
+                "file is one piece, through the last page of its last stream.",
                 kKindSyntax,
                 std::string("--from, --to, --align, --min-size and --max-size are "
                             "counts of bytes") +

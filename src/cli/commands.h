@@ -67,6 +67,8 @@ struct CarveOptions {
     bool skip_existing = false;
     bool dry_run = false;
     bool hash = false;
+    bool keep_broken = false;  // write pieces whose structure does not check out too
+    bool by_kind = false;      // each kind's pieces in a folder of its name under the prefix
     RecordFormat format = RecordFormat::lines;
     std::string list_file;  // empty: no list file is written
 };

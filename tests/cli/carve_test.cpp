@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_fields.h"
 #include "program_run.h"
 #include "scratch_directory.h"
 #include "test_files.h"
@@ -129,29 +130,136 @@ TEST_F(CarveTest, WithoutAKindCarvesWavAsTheWindowsInitialValuesSay) {
 // Records as tsv: kind, path, start, end, length, end_reason, structure, result.
 const auto rows_of = test_files::tsv_rows;
 
-TEST_F(CarveTest, ABadOggCrcEndsThatPieceAtTheNextPositionAndSaysSo) {
-    std::string broken = fixture("oggenc.ogg");
-    broken[broken.size() - 100] ^= 0x40;  // a byte of the last page's body
+// sine8.wav with a LIST chunk whose comment holds 24 bytes that read as a
+// RIFF WAVE header, "RIFF" at `inner`, whose chunk list does not check out.
+std::string wav_with_riff_text(std::size_t& inner) {
+    const std::string text = "RIFF" + test_files::little(16, 4) + "WAVEnot a file!!";
+    const std::string list = "LIST" + test_files::little(4 + 8 + text.size(), 4) + "INFO" + "ICMT" +
+                             test_files::little(text.size(), 4) + text;
+    std::string wav = fixture("sine8.wav");
+    wav.replace(4, 4, test_files::little(wav.size() - 8 + list.size(), 4));
+    inner = wav.size() + list.size() - text.size();
+    return wav + list;
+}
+
+// A piece whose structure does not check out is only reported, unless
+// --keep-broken asks for it; a piece the data file's end cuts short is
+// written. The list holds the pieces written.
+TEST_F(CarveTest, BrokenPiecesAreReportedAndWrittenOnlyWithKeepBroken) {
+    std::size_t inner = 0;
+    const std::string wav = wav_with_riff_text(inner);
+    std::string ogg = fixture("oggenc.ogg");
+    ogg[ogg.size() - 100] ^= 0x40;  // a byte of the last page's body
+    const std::string png = fixture("red.png").substr(0, 200);
     Container image;
-    image.add(broken);
-    image.add(fixture("red.png"));
-    const Outcome carved = carve(image, {"--kind", "ogg", "--kind", "png", "--format", "tsv"});
-    ASSERT_EQ(carved.exit_status, 0) << carved.err;
-    const std::string ogg = std::to_string(image.files[0].first);
-    const std::string png = std::to_string(image.files[1].first);
-    EXPECT_NE(carved.err.find("nareznik-cli: warning: '" + out() + ogg +
-                              ".ogg' has no end by its rule (the page at "),
-              std::string::npos)
-        << carved.err;
-    EXPECT_NE(carved.err.find(" fails its CRC check); it ends at the next position\n"),
+    image.add(wav);
+    image.add(ogg);
+    image.add(png);  // the data file ends inside it
+    const std::string at_wav = std::to_string(image.files[0].first);
+    const std::string at_riff = std::to_string(image.files[0].first + inner);
+    const std::string at_ogg = std::to_string(image.files[1].first);
+    const std::string at_png = std::to_string(image.files[2].first);
+    const std::string end = std::to_string(image.bytes.size());
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "--keep-broken" : "without --keep-broken");
+        fs::remove_all(dir / "out");
+        std::vector<std::string> options = {"--kind", "all",    "--format",
+                                            "tsv",    "--list", path("found.rtf")};
+        if (keep) {
+            options.push_back("--keep-broken");
+        }
+        const Outcome carved = carve(image, options);
+        ASSERT_EQ(carved.exit_status, 0) << carved.err;
+        const std::string left = keep ? "ok!" : "broken";
+        const std::vector<std::vector<std::string>> expected = {
+            {"wav", out() + at_wav + ".wav", at_wav,
+             std::to_string(image.files[0].first + wav.size()), std::to_string(wav.size()), "riff",
+             "checked", "ok!"},
+            {"wav", out() + at_riff + ".wav", at_riff, at_ogg,
+             std::to_string(std::stoul(at_ogg) - std::stoul(at_riff)), "next", "broken", left},
+            {"ogg", out() + at_ogg + ".ogg", at_ogg, at_png,
+             std::to_string(std::stoul(at_png) - std::stoul(at_ogg)), "next", "broken", left},
+            {"png", out() + at_png + ".png", at_png, end, "200", "file-end", "truncated", "ok!"},
+        };
+        EXPECT_EQ(rows_of(carved.out), expected);
+        // The warnings say why.
+        for (const std::string& why :
+             {"'" + out() + at_riff + ".wav' does not check out: its chunk list",
+              "'" + out() + at_ogg + ".ogg' has no end by its rule (the page at ",
+              "'" + out() + at_png + ".png' is truncated: the data file ends inside the chunk "}) {
+            EXPECT_NE(carved.err.find(why), std::string::npos) << carved.err;
+        }
+        EXPECT_EQ(read_file(dir / "out" / (at_wav + ".wav")), wav);
+        EXPECT_EQ(read_file(dir / "out" / (at_png + ".png")), png);
+        EXPECT_EQ(fs::exists(dir / "out" / (at_ogg + ".ogg")), keep);
+        EXPECT_EQ(fs::exists(dir / "out" / (at_riff + ".wav")), keep);
+        EXPECT_EQ(run({"list", path("found.rtf")}).out,
+                  keep ? at_wav + "\n" + at_riff + "\n" + at_ogg + "\n" + at_png + "\n" + end + "\n"
+                       : at_wav + "\n" + at_png + "\n" + end + "\n");
+    }
+    const Outcome listed = carve(image, {"--kind", "all", "--dry-run"});
+    EXPECT_NE(listed.out.find(out() + at_riff + ".wav [" + at_riff + ", " + at_ogg + ") "),
               std::string::npos);
-    const auto rows = rows_of(carved.out);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"ogg", out() + ogg + ".ogg", ogg, png,
-                                                 std::to_string(std::stoul(png) - std::stoul(ogg)),
-                                                 "next", "broken", "ok!"}));
-    EXPECT_EQ(rows[1][5], "png");
-    EXPECT_EQ(rows[1][6], "checked");
+    EXPECT_NE(listed.out.find("structure: broken, not written (--keep-broken writes it)\n"),
+              std::string::npos)
+        << listed.out;
+}
+
+// A chain (one file after another, as cat makes it) and a file whose video
+// and sound streams are interleaved are each one piece, as players read them.
+TEST_F(CarveTest, AChainedOrMultiplexedOggFileIsOnePiece) {
+    Container image;
+    image.add(fixture("oggenc.ogg") + fixture("sox.ogg"));
+    image.add(fixture("theora-vorbis.ogg"));
+    image.add(fixture("sox.ogg"));
+    const Outcome carved = carve(image, {"--kind", "ogg", "--list", path("found.rtf")});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    EXPECT_EQ(carved.err, "");
+    std::string expected_out;
+    std::string expected_list;
+    for (const auto& [offset, contents] : image.files) {
+        const std::string name = std::to_string(offset) + ".ogg";
+        EXPECT_EQ(read_file(dir / "out" / name), contents) << name;
+        expected_out += out() + name + " ok!\n";
+        expected_list += std::to_string(offset) + "\n";
+    }
+    EXPECT_EQ(carved.out, expected_out);
+    EXPECT_EQ(pieces().size(), 3u);
+    EXPECT_EQ(run({"list", path("found.rtf")}).out,
+              expected_list + std::to_string(image.bytes.size()) + "\n");
+}
+
+// --kind all takes every built-in kind, for carve and find; --by-kind puts
+// each kind's pieces in a folder of the kind's name.
+TEST_F(CarveTest, KindAllAndByKind) {
+    Container image;
+    for (const char* name : {"sine8.wav", "sine16.aiff", "oggenc.ogg", "red.png"}) {
+        image.add(fixture(name));
+    }
+    const Outcome carved = carve(image, {"--kind", "all", "--by-kind"});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    std::string expected_out;
+    std::string expected_found;
+    for (std::size_t i = 0; i < image.files.size(); ++i) {
+        const std::string kind = std::vector<std::string>{"wav", "aiff", "ogg", "png"}[i];
+        const std::string name = kind + "/" + std::to_string(image.files[i].first) + "." + kind;
+        EXPECT_EQ(read_file(dir / "out" / name), image.files[i].second) << name;
+        expected_out += out() + name + " ok!\n";
+        expected_found += std::to_string(image.files[i].first) + "\n";
+    }
+    EXPECT_EQ(carved.out, expected_out);
+    EXPECT_EQ(pieces(), (std::vector<std::string>{"aiff", "ogg", "png", "wav"}));
+    EXPECT_EQ(run({"find", path("image.bin"), "--kind", "all"}).out,
+              expected_found + std::to_string(image.bytes.size()) + "\n");
+    for (const char* name : {"..", "a/b"}) {
+        const Outcome refused =
+            carve(image, {"--kind", std::string("heading=RIFF,name=") + name, "--by-kind"});
+        EXPECT_EQ(refused.exit_status, 2);
+        EXPECT_NE(refused.err.find("--by-kind: the kind's name '" + std::string(name) +
+                                   "' cannot name a folder of its own under the prefix"),
+                  std::string::npos)
+            << refused.err;
+    }
 }
 
 TEST_F(CarveTest, AFileInsideAnotherGetsItsPieceAndTheOuterKeepsItsLength) {

@@ -630,7 +630,8 @@ std::vector<RiffCase> riff_cases() {
 
 // The one end rule of RIFF files, as carve --kind wav finds them and as all
 // --end riff cuts along the list carve wrote: the same pieces, the same
-// records and the same warnings.
+// records and the same warnings (with --keep-broken, so that the list holds
+// every piece).
 TEST_F(CliTest, CarveAndAllEndRiffFilesAlike) {
     for (const RiffCase& c : riff_cases()) {
         SCOPED_TRACE(c.name);
@@ -640,7 +641,7 @@ TEST_F(CliTest, CarveAndAllEndRiffFilesAlike) {
         const std::string pieces = case_scratch.path("p-");
         write_file(data, c.data);
         const Outcome carved = run({"carve", data, "--kind", "wav", "--prefix", pieces, "--list",
-                                    list, "--format", "tsv", "--dry-run"});
+                                    list, "--format", "tsv", "--dry-run", "--keep-broken"});
         ASSERT_EQ(carved.exit_status, 0) << carved.err;
         const Outcome cut = run({"all", data, "--list", list, "--prefix", pieces, "--end", "riff",
                                  "--format", "tsv", "--dry-run"});
@@ -651,8 +652,12 @@ TEST_F(CliTest, CarveAndAllEndRiffFilesAlike) {
             const std::string fields = pieces + std::to_string(start) + ".wav\t" +
                                        std::to_string(start) + "\t" + std::to_string(end) + "\t" +
                                        std::to_string(end - start) + "\t" + reason + "\t";
-            carve_rows +=
-                "wav\t" + fields + (reason == "riff" ? "checked" : "broken") + "\tdry-run\n";
+            const bool truncated = !c.warnings.empty() && c.warnings[0].starts_with("is truncated");
+            carve_rows += "wav\t" + fields +
+                          (reason == "riff" ? "checked"
+                           : truncated      ? "truncated"
+                                            : "broken") +
+                          "\tdry-run\n";
             all_rows += fields + "dry-run\n";
         }
         EXPECT_EQ(carved.out, carve_rows);

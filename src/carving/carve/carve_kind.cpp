@@ -1,5 +1,6 @@
 #include "carving/carve/carve_kind.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -73,6 +74,25 @@ std::string_view end_rule_name(const KindEnd& end) noexcept {
         std::string_view operator()(const FixedEnd&) const { return "fixed"; }
     };
     return std::visit(Namer{}, end);
+}
+
+void add_kinds(std::vector<CarveKind>& kinds, std::string_view text) {
+    const auto add = [&kinds](CarveKind kind) {
+        const bool there =
+            kind.built_in && std::any_of(kinds.begin(), kinds.end(), [&](const CarveKind& k) {
+                return k.built_in && k.name == kind.name;
+            });
+        if (!there) {
+            kinds.push_back(std::move(kind));
+        }
+    };
+    if (text == "all") {
+        for (const Format* format : built_in_formats()) {
+            add(built_in(*format));
+        }
+        return;
+    }
+    add(parse_kind(text));
 }
 
 CarveKind parse_kind(std::string_view text) {

@@ -51,6 +51,10 @@ struct CarveKind {
 CarveKind parse_kind(std::string_view text);
 // The same for a kind of one's own only.
 CarveKind parse_own_kind(std::string_view text);
+// Adds the kinds of one --kind value to `kinds`: "all" is every built-in
+// kind, in the registry's order; any other text, parse_kind's one. A
+// built-in kind already there is not added again. Throws as parse_kind.
+void add_kinds(std::vector<CarveKind>& kinds, std::string_view text);
 
 // The kind carve takes when none is named: the window's initial heading,
 // correction and extension ("WAVE", -8, ".wav") with the RIFF end rule.

@@ -69,16 +69,24 @@ std::optional<PlannedPiece> PiecePlanner::plan(const KindPosition& at,
                        .structure = Structure::unchecked,
                        .warnings = {}};
     const KindEnd& rule = kinds_[at.kind].end;
+    if (walkers_[at.kind] && walkers_[at.kind]->part_of(at.position)) {
+        return std::nullopt;
+    }
     bool ends_at_next_position = true;
     if (!std::holds_alternative<NextPositionEnd>(rule)) {
         const WalkedEnd walked = walk(at);
-        piece.structure = walked.structure;
-        if (auto why = refusal(walked, size_ - std::min(at.position, size_))) {
+        const std::uint64_t available = size_ - std::min(at.position, size_);
+        piece.structure = walked.length > available ? Structure::truncated : walked.structure;
+        if (auto why = refusal(walked, available)) {
             piece.warnings.push_back(std::move(*why));
         } else {
             piece.end = at.position + *walked.length;
             piece.reason = end_rule_name(rule);
             ends_at_next_position = false;
+            if (walked.structure == Structure::truncated) {
+                piece.reason = "file-end";
+                piece.warnings.push_back("is truncated: " + walked.problem);
+            }
         }
     }
     if (ends_at_next_position) {

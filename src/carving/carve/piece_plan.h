@@ -38,6 +38,11 @@ struct PlannedPiece {
 //   file holds from its start (the common case: a streamed header written by
 //   a program that could not seek back), and a structure that does not check
 //   out end the piece at the next position, with a warning that says which;
+//   the piece is then `broken`, or `truncated` for the header;
+// - a walk whose file the data file cuts short (pages or chunks that check
+//   out up to its end) ends there, `truncated` ("file-end", with a warning);
+// - a start that is part of the file a walk found before (a later stream or
+//   link of an Ogg file) gives no piece;
 // - nothing reaches past the data file's end ("file-end", with a warning
 //   where the next position lies past it);
 // - a size limit cuts a longer piece at its length ("max-size").
@@ -51,7 +56,7 @@ class PiecePlanner {
 
     // The piece of `at`, whose next position is `next` (nothing: not known,
     // for the scan ended before it). Nothing when the piece would end at a
-    // next position that is not known.
+    // next position that is not known, or `at` is part of an earlier piece.
     std::optional<PlannedPiece> plan(const KindPosition& at, std::optional<std::uint64_t> next);
 
     std::uint64_t data_size() const noexcept { return size_; }

@@ -73,10 +73,10 @@ FileDescriptor deepest_there(const std::string& folder, const std::vector<Compon
     }
 }
 
-// Makes the folder `name` in `above` and opens it from there; what stands in
-// its way is refused.
-FileDescriptor made_in(const FileDescriptor& above, const std::string& name,
-                       const std::string& shown) {
+}  // namespace
+
+FileDescriptor open_making_folder_in(const FileDescriptor& above, const std::string& name,
+                                     const std::string& shown) {
     if (system_calls().mkdirat(above.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
         throw_system_error(kCreate, shown, errno);
     }
@@ -92,8 +92,6 @@ FileDescriptor made_in(const FileDescriptor& above, const std::string& name,
     }
     return FileDescriptor(fd, shown);
 }
-
-}  // namespace
 
 FileDescriptor open_making_folders(const std::string& folder) {
     const std::vector<Component> components = components_of(folder);
@@ -111,8 +109,8 @@ FileDescriptor open_making_folders(const std::string& folder) {
             made.pop_back();
             continue;
         }
-        made.push_back(made_in(made.empty() ? deepest : made.back(), name,
-                               folder.substr(0, components[k].end)));
+        made.push_back(open_making_folder_in(made.empty() ? deepest : made.back(), name,
+                                             folder.substr(0, components[k].end)));
     }
     return made.empty() ? std::move(deepest) : std::move(made.back());
 }

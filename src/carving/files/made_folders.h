@@ -20,4 +20,11 @@ namespace carving {
 // made before a failure stay.
 FileDescriptor open_making_folders(const std::string& folder);
 
+// Opens the folder `name` (one name, no separator) inside the open folder
+// `above`, making it first where it is not there; a link in its place is
+// not followed but refused, as anything else that is no folder. `shown` is
+// its path in messages.
+FileDescriptor open_making_folder_in(const FileDescriptor& above, const std::string& name,
+                                     const std::string& shown);
+
 }  // namespace carving

@@ -113,6 +113,9 @@ std::uint64_t copy_range(const FileDescriptor& data, std::uint64_t data_size,
 }  // namespace
 
 std::string piece_path(const PieceTarget& target, const PieceRange& range) {
+    if (!target.kind_folder.empty()) {
+        return target.prefix + target.kind_folder + "/" + range.name + target.extension;
+    }
     return target.prefix + range.name + target.extension;
 }
 
@@ -137,10 +140,11 @@ PieceCut PieceCutter::cut(const PieceRange& range) const {
                     target_.list_file + "' itself");
     }
     const int base = this->base();
-    PendingFile piece(
-        base,
-        base == AT_FDCWD ? cut.path : name_of(target_.prefix) + range.name + target_.extension,
-        cut.path);
+    const std::string name_in_folder =
+        base == AT_FDCWD              ? cut.path
+        : target_.kind_folder.empty() ? name_of(target_.prefix) + range.name + target_.extension
+                                      : range.name + target_.extension;
+    PendingFile piece(base, name_in_folder, cut.path);
     cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
     if (target_.planned && cut.bytes_copied < cut.range_length) {
         throw Error("Cannot cut '" + cut.path + "': the data file '" + data_.path() +
@@ -160,6 +164,10 @@ int PieceCutter::base() const {
     }
     if (!folder_) {
         folder_ = open_making_folders(folder_of(target_.prefix));
+        if (!target_.kind_folder.empty()) {
+            folder_ = open_making_folder_in(*folder_, name_of(target_.prefix) + target_.kind_folder,
+                                            target_.prefix + target_.kind_folder);
+        }
     }
     return folder_->get();
 }

@@ -32,6 +32,13 @@ struct PieceTarget {
     // into what stands there). Off, the prefix is used as typed (the
     // window's).
     bool makes_folders = false;
+    // With makes_folders, when not empty: the pieces go into a folder named
+    // the prefix's last part followed by this, inside the prefix's folder
+    // ("out/" and "jpeg" give out/jpeg/100.jpeg, "out/x-" and "jpeg" give
+    // out/x-jpeg/100.jpeg). It is made at the first piece and opened from
+    // the prefix's folder without following a link: a link in its place is
+    // refused. One name, which holds no separator and is neither "." nor "..".
+    std::string kind_folder = {};
 };
 
 // What cut_piece did.
@@ -42,7 +49,8 @@ struct PieceCut {
 };
 
 // The piece path: prefix + Adress 1 text + extension, nothing added between
-// ("d:\\out", "100", ".wav" give "d:\\out100.wav").
+// ("d:\\out", "100", ".wav" give "d:\\out100.wav"); with a kind folder,
+// prefix + kind folder + "/" + Adress 1 text + extension.
 std::string piece_path(const PieceTarget& target, const PieceRange& range);
 
 // Cuts pieces of one open data file into one target, as a batch does: the

@@ -47,4 +47,14 @@ std::optional<std::string> extension_fault(std::string_view extension) {
     return fault;
 }
 
+std::optional<std::string> kind_folder_fault(std::string_view name) {
+    if (!name.empty() && name != "." && name != ".." &&
+        std::none_of(name.begin(), name.end(), is_path_separator)) {
+        return std::nullopt;
+    }
+    std::string fault = "the kind's name '";
+    fault.append(name).append("' cannot name a folder of its own under the prefix");
+    return fault;
+}
+
 }  // namespace carving

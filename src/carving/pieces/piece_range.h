@@ -29,4 +29,9 @@ PieceRange read_piece_range(const std::string& start_text, const std::string& en
 // (The window takes its fields as typed.)
 std::optional<std::string> extension_fault(std::string_view extension);
 
+// Why `name` cannot be a kind's folder of pieces (PieceTarget::kind_folder),
+// or nothing when it can: it must be one name, not empty, "." or "..", with
+// no path separator.
+std::optional<std::string> kind_folder_fault(std::string_view name);
+
 }  // namespace carving

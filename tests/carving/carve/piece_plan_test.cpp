@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  kSize,
                  "next",
-                 kBroken,
+                 Structure::truncated,
                  {"is truncated: its header gives 100 bytes, the data file holds 30 from its "
                   "start; it ends at the next position"}},
         PlanCase{"ANextPositionPastTheDataFileEndsWithIt",

@@ -489,6 +489,32 @@ TEST_F(PieceCutTest, MakesTheFoldersOfThePrefix) {
     EXPECT_EQ(read_file(data_path()), data);
 }
 
+// A kind's folder is made inside the prefix's folder, named after the
+// prefix's last part; a link at its name sends nothing elsewhere.
+TEST_F(PieceCutTest, AKindsFolderIsMadeInsideThePrefixsAndALinkThereIsRefused) {
+    const FileDescriptor data_file = open_data_file(data_path().string());
+    const auto target = [&](const char* prefix) {
+        return PieceTarget{.prefix = (dir / "out" / prefix).string(),
+                           .extension = ".wav",
+                           .planned = true,
+                           .makes_folders = true,
+                           .kind_folder = "wav"};
+    };
+    const PieceCutter cutter(data_file, target("x-"));
+    EXPECT_EQ(cutter.cut(read_piece_range("0", "10")).path, (dir / "out/x-wav/0.wav").string());
+    EXPECT_EQ(read_file(dir / "out/x-wav/0.wav"), data.substr(0, 10));
+    fs::create_directory(dir / "elsewhere");
+    if (!make_special_file(SpecialFile::symlink_to_file, (dir / "out/y-wav").string(),
+                           "../elsewhere")) {
+        GTEST_SKIP() << "this system makes no symbolic links here (wine makes none)";
+    }
+    EXPECT_EQ(error_message_of(
+                  [&] { PieceCutter(data_file, target("y-")).cut(read_piece_range("0", "10")); }),
+              "Cannot create the folder '" + (dir / "out/y-wav").string() +
+                  "': it is a symbolic link, not a directory");
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
 // Once made, the folder keeps the pieces: a link put in its place later
 // sends none elsewhere. (Windows finds a folder's files by its path.)
 TEST_F(PieceCutTest, PiecesGoIntoTheFolderMadeWhateverTakesItsName) {

@@ -13,6 +13,7 @@ namespace carving {
 enum class Structure {
     checked,    // every chunk or page was where it belongs (and its CRC held)
     broken,     // the walk found something wrong; `problem` says what
+    truncated,  // all there checked out, but the data file ends before the file does
     unchecked,  // the rule looks at no structure (a kind of one's own)
 };
 
@@ -21,7 +22,8 @@ enum class Structure {
 struct WalkedEnd {
     // The file's length from its start; nothing when the walk found no end.
     // It may reach past the source's end: the header said so, the data file
-    // is truncated.
+    // is truncated. A truncated walk that cannot tell the file's length
+    // gives what the source holds from its start.
     std::optional<std::uint64_t> length;
     Structure structure = Structure::unchecked;
     // Why there is no length, or what broke; empty when nothing did.
@@ -34,14 +36,19 @@ struct WalkedEnd {
 // walks asked for in ascending order of start, of files nested along one
 // chain as deep as they come, take time linear in the source's size. A walk
 // that starts off that chain starts a chain of its own in its place. Memory is
-// bounded for RIFF and FORM (the marks of one chain, at most 1 MiB) and PNG;
-// an Ogg walker keeps each stream begun and not yet ended on its chain.
-// Starts may come in any order; each answer is the one a fresh walker gives
-// for that start alone. The source must outlive the walker.
+// bounded for RIFF and FORM (the marks of one chain, at most 1 MiB), PNG and
+// Ogg (the streams of one group, at most 64). Starts may come in any order;
+// each answer is the one a fresh walker gives for that start alone. The
+// source must outlive the walker.
 class FormatWalker {
   public:
     virtual ~FormatWalker() = default;
     virtual WalkedEnd walk(std::uint64_t start) = 0;
+    // The start of the file the latest walk found, when `start` lies inside
+    // it as one of its own parts, which then is no file of its own: a later
+    // stream or link of an Ogg file. Nothing for most formats, whose files
+    // may hold files of their kind that stand on their own.
+    virtual std::optional<std::uint64_t> part_of(std::uint64_t /*start*/) { return std::nullopt; }
 };
 
 // A walk reads only the bytes it needs, and passes holes (ByteSource::
@@ -59,10 +66,14 @@ std::unique_ptr<FormatWalker> riff_walker(ByteSource& source);
 // "FORM" + big-endian size + 8 (AIFF, AIFC and other IFF files), the chunk
 // list walked and padded as in RIFF.
 std::unique_ptr<FormatWalker> form_walker(ByteSource& source);
-// The page chain of the Ogg stream whose first page (beginning of stream)
-// stands at the start, through the last page of that stream (end of
-// stream). Pages of other streams may come between; each page's CRC is
-// checked.
+// The physical Ogg stream whose first page (beginning of stream) stands at
+// the start: the group of streams whose first pages come one after another
+// there, their pages in any order, through the page where the last of them
+// ends; and while a page that begins a stream follows right there, the next
+// group of the chain too, as players read it. Each page's CRC is checked.
+// A page that begins a stream inside the file walked last is part_of it,
+// even one in the body of a page: an Ogg file stored inside a page of
+// another is not told apart from the other's own streams.
 std::unique_ptr<FormatWalker> ogg_walker(ByteSource& source);
 // A PNG file: the 8-byte signature, then chunk by chunk, each CRC checked,
 // through IEND's CRC.

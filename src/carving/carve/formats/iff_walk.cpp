@@ -234,7 +234,7 @@ class ChunkListWalker final : public FormatWalker {
         const std::uint64_t length = *header.length;
         WalkedEnd end{.length = length, .structure = Structure::checked, .problem = {}};
         if (length > source_.size() - std::min(start, source_.size())) {
-            end.structure = Structure::broken;
+            end.structure = Structure::truncated;
             end.problem = "the data file ends inside it";
             return end;
         }

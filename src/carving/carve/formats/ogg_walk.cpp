@@ -1,9 +1,9 @@
 // Ogg: a physical stream of pages, each "OggS", version 0, flags, granule
 // position, serial number, page number, CRC, a segment table and the body.
 
+#include <algorithm>
 #include <array>
-#include <deque>
-#include <unordered_map>
+#include <vector>
 
 #include "carving/carve/formats/byte_order.h"
 #include "carving/carve/formats/crc32.h"
@@ -44,6 +44,10 @@ std::string at_text(std::uint64_t offset) {
     return std::to_string(offset);
 }
 
+// The most streams one group may begin: a group of more is taken as no Ogg
+// file, which bounds what a walk keeps and how far it reads before it knows.
+constexpr std::size_t kMostStreams = 64;
+
 // A page that checked out.
 struct Page {
     std::uint64_t length = 0;
@@ -52,19 +56,38 @@ struct Page {
     bool ends = false;    // its stream's last page
 };
 
-// The page at `at`, its CRC checked, or nothing with `problem` said. Reads
-// its header, its segment table and then the rest of it, nothing past it.
-std::optional<Page> read_page(ByteSource& source, std::uint64_t at, std::string& problem) {
+// Why a walk stops short of its file's end; `data_ended` when the data file
+// ends first (the file is truncated), not something that breaks it.
+struct Stop {
+    std::string problem;
+    bool data_ended = false;
+};
+
+// Whether the bytes left at `at` are the start of a page the data file cuts
+// short: none at all, or the first bytes of "OggS".
+bool cut_short_at(ByteSource& source, std::uint64_t at) {
+    const std::uint64_t left = source.size() - std::min(at, source.size());
+    if (left >= kFixedHeader) {
+        return false;
+    }
+    const auto bytes =
+        view_exactly(source, at, static_cast<std::size_t>(std::min<std::uint64_t>(left, 4)));
+    return std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const std::byte*>("OggS"));
+}
+
+// The page at `at`, its CRC checked, or nothing with `stop` said. Reads its
+// header, its segment table and then the rest of it, nothing past it.
+std::optional<Page> read_page(ByteSource& source, std::uint64_t at, Stop& stop) {
     const auto ends_inside = [&] {
-        problem = "the data file ends inside the page at " + at_text(at);
+        stop = {"the data file ends inside the page at " + at_text(at), true};
         return std::nullopt;
     };
     const auto header = view_exactly(source, at, kFixedHeader);
     if (!is_page_header(header)) {
-        if (header.empty()) {
+        if (header.empty() && cut_short_at(source, at)) {
             return ends_inside();
         }
-        problem = "no Ogg page at " + at_text(at) + ", where the stream goes on";
+        stop = {"no Ogg page at " + at_text(at) + ", where the stream goes on", false};
         return std::nullopt;
     }
     const auto segments = static_cast<std::size_t>(header[26]);
@@ -81,7 +104,7 @@ std::optional<Page> read_page(ByteSource& source, std::uint64_t at, std::string&
         return ends_inside();
     }
     if (page_crc(page) != read_little_endian(page, kCrcAt, 4)) {
-        problem = "the page at " + at_text(at) + " fails its CRC check";
+        stop = {"the page at " + at_text(at) + " fails its CRC check", false};
         return std::nullopt;
     }
     return Page{.length = page.size(),
@@ -90,98 +113,108 @@ std::optional<Page> read_page(ByteSource& source, std::uint64_t at, std::string&
                 .ends = (flags_of(page) & kEndsStream) != 0};
 }
 
-// One pass along a chain of pages, shared by the walks of every stream that
-// begins on it: a walk goes on from where the pass got to, and a stream that
-// began behind that point ends where the pass saw its serial's last page.
-// It remembers the streams begun at or after the latest start, and one end
-// for each serial still open: no page is read twice, and no page is kept.
+// The end of one link of a chain: a group of streams, each beginning on one
+// of the pages at the link's start, their pages then in any order, through
+// the page where the last of them ends. Nothing, with `stop` said, where a
+// page breaks the link: one that fails, a stream that begins after the
+// group's pages or twice in it, a page of a stream the group did not begin,
+// more streams than kMostStreams.
+std::optional<std::uint64_t> link_end(ByteSource& source, std::uint64_t start, Stop& stop) {
+    std::vector<std::uint32_t> open;  // the serials begun and not yet ended
+    bool in_group = true;
+    for (std::uint64_t at = start;;) {
+        const std::optional<Page> page = read_page(source, at, stop);
+        if (!page) {
+            return std::nullopt;
+        }
+        const auto found = std::find(open.begin(), open.end(), page->serial);
+        const std::string serial = std::to_string(page->serial);
+        if (page->begins) {
+            if (!in_group || found != open.end() || open.size() == kMostStreams) {
+                stop.problem = !in_group ? "a stream begins at " + at_text(at) +
+                                               ", after the pages that begin its group"
+                               : found != open.end() ? "a second stream of serial " + serial +
+                                                           " begins at " + at_text(at)
+                                                     : "more than " + std::to_string(kMostStreams) +
+                                                           " streams begin at " + at_text(start);
+                return std::nullopt;
+            }
+            open.push_back(page->serial);
+        } else {
+            in_group = false;
+            if (found == open.end()) {
+                stop.problem = "the page at " + at_text(at) + " belongs to no stream begun at " +
+                               at_text(start);
+                return std::nullopt;
+            }
+        }
+        at += page->length;
+        if (page->ends) {
+            open.erase(std::find(open.begin(), open.end(), page->serial));
+            if (open.empty()) {
+                return at;
+            }
+        }
+    }
+}
+
+// Walks a physical Ogg stream: link after link of a chain, while a page
+// that begins a stream follows right after the last one's end. A link that
+// breaks or is truncated ends the chain at the link before it; the first
+// link's problem is the walk's. Remembers the latest file it walked, so that
+// a page that begins a stream inside it (another stream of its group,
+// another link of its chain) is known as part of that file.
 class OggWalker final : public FormatWalker {
   public:
     explicit OggWalker(ByteSource& source) : source_(source) {}
 
     WalkedEnd walk(std::uint64_t start) override {
         if (!ogg_stream_begins(source_, start)) {
-            return broken("no Ogg page that begins a stream");
+            return broken({"no Ogg page that begins a stream", false});
         }
-        const Begun* begun = begun_at(start);
-        if (begun == nullptr) {
-            if (!passing_ || start != next_) {
-                restart(start);
+        std::uint64_t end = start;
+        Stop stop;
+        while (const std::optional<std::uint64_t> link = link_end(source_, end, stop)) {
+            end = *link;
+            if (!ogg_stream_begins(source_, end)) {
+                break;
             }
-            if (problem_.empty()) {
-                read_next();
+        }
+        if (end == start) {
+            if (stop.data_ended) {
+                walked_ = {start, source_.size()};
+                return {.length = source_.size() - start,
+                        .structure = Structure::truncated,
+                        .problem = std::move(stop.problem)};
             }
-            begun = begun_at(start);
+            walked_.reset();
+            return broken(std::move(stop));
         }
-        while (begun != nullptr && !begun->ending->end && problem_.empty()) {
-            read_next();
+        walked_ = {start, end};
+        return {.length = end - start, .structure = Structure::checked, .problem = {}};
+    }
+
+    std::optional<std::uint64_t> part_of(std::uint64_t start) override {
+        if (walked_ && walked_->start < start && start < walked_->end) {
+            return walked_->start;
         }
-        if (begun == nullptr || !begun->ending->end) {
-            return broken(problem_);
-        }
-        return {
-            .length = *begun->ending->end - start, .structure = Structure::checked, .problem = {}};
+        return std::nullopt;
     }
 
   private:
-    // Where the streams of one serial end that began since its last end.
-    struct Ending {
-        std::optional<std::uint64_t> end;
-    };
-    struct Begun {
-        std::uint64_t at;
-        std::shared_ptr<Ending> ending;
+    struct Walked {
+        std::uint64_t start;
+        std::uint64_t end;
     };
 
-    static WalkedEnd broken(std::string problem) {
-        return {
-            .length = std::nullopt, .structure = Structure::broken, .problem = std::move(problem)};
-    }
-
-    void restart(std::uint64_t start) {
-        passing_ = true;
-        next_ = start;
-        problem_.clear();
-        begun_.clear();
-        open_.clear();
-    }
-
-    // The stream the pass saw begin at `start`, forgetting those before it.
-    const Begun* begun_at(std::uint64_t start) {
-        while (!begun_.empty() && begun_.front().at < start) {
-            begun_.pop_front();
-        }
-        return !begun_.empty() && begun_.front().at == start ? &begun_.front() : nullptr;
-    }
-
-    void read_next() {
-        const std::optional<Page> page = read_page(source_, next_, problem_);
-        if (!page) {
-            return;
-        }
-        if (page->begins) {
-            std::shared_ptr<Ending>& ending = open_[page->serial];
-            if (!ending) {
-                ending = std::make_shared<Ending>();
-            }
-            begun_.push_back({next_, ending});
-        }
-        next_ += page->length;
-        if (page->ends) {
-            if (const auto open = open_.find(page->serial); open != open_.end()) {
-                open->second->end = next_;
-                open_.erase(open);
-            }
-        }
+    static WalkedEnd broken(Stop stop) {
+        return {.length = std::nullopt,
+                .structure = Structure::broken,
+                .problem = std::move(stop.problem)};
     }
 
     ByteSource& source_;
-    bool passing_ = false;
-    std::uint64_t next_ = 0;  // the page the pass reads next
-    std::string problem_;     // why the pass cannot go on at next_
-    // Streams begun on the pass, in order; references stay valid as it grows.
-    std::deque<Begun> begun_;
-    std::unordered_map<std::uint32_t, std::shared_ptr<Ending>> open_;
+    std::optional<Walked> walked_;  // the latest file walked that has an end
 };
 
 }  // namespace

@@ -78,6 +78,11 @@ class PngWalker final : public FormatWalker {
             }
         }
         if (!ended_) {
+            if (data_ended_) {
+                return {.length = source_.size() - start,
+                        .structure = Structure::truncated,
+                        .problem = problem_};
+            }
             return broken(problem_);
         }
         return {.length = next_ - start, .structure = Structure::checked, .problem = {}};
@@ -93,6 +98,7 @@ class PngWalker final : public FormatWalker {
         passing_ = true;
         cursor_ = next_ = first;
         ended_ = false;
+        data_ended_ = false;
         problem_.clear();
     }
 
@@ -115,7 +121,7 @@ class PngWalker final : public FormatWalker {
         const std::uint64_t at = next_;
         const auto header = view_exactly(source_, at, kChunkHeader);
         if (header.empty()) {
-            problem_ = ends_inside(at);
+            ends_inside(at);
             return;
         }
         const std::uint64_t length = read_big_endian(header, 0, 4);
@@ -127,7 +133,7 @@ class PngWalker final : public FormatWalker {
         const std::optional<std::uint32_t> crc = crc_of(source_, at + 4, 4 + length);
         const auto stored = view_exactly(source_, at + kChunkHeader + length, 4);
         if (!crc || stored.empty()) {
-            problem_ = ends_inside(at);
+            ends_inside(at);
             return;
         }
         if (*crc != read_big_endian(stored, 0, 4)) {
@@ -138,8 +144,9 @@ class PngWalker final : public FormatWalker {
         ended_ = last;
     }
 
-    static std::string ends_inside(std::uint64_t at) {
-        return "the data file ends inside the chunk at " + std::to_string(at);
+    void ends_inside(std::uint64_t at) {
+        problem_ = "the data file ends inside the chunk at " + std::to_string(at);
+        data_ended_ = true;
     }
 
     ByteSource& source_;
@@ -148,6 +155,7 @@ class PngWalker final : public FormatWalker {
     std::uint64_t next_ = 0;    // the chunk the pass reads next
     bool ended_ = false;        // the chunk before next_ is an IEND
     std::string problem_;       // why the pass cannot go on at next_
+    bool data_ended_ = false;   // because the data file ends there
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ std::vector<RiffCase> riff_cases() {
          36, Structure::checked},
         {"chunk list runs past the size", "RIFF" + little(20, 4) + kChunks + '\0', 28,
          Structure::broken},
-        {"truncated", "RIFF" + little(100, 4) + kChunks, 108, Structure::broken},
+        {"truncated", "RIFF" + little(100, 4) + kChunks, 108, Structure::truncated},
         {"RF64 with ds64",
          "RF64" + little(0xFFFFFFFF, 4) + "WAVEds64" + little(28, 4) + little(48, 8) +
              little(0xFFFFFFFF, 8) + little(0, 8) + little(0, 4) + "data" + little(0xFFFFFFFF, 4) +
@@ -141,40 +141,169 @@ std::string ogg_page(unsigned flags, std::uint32_t serial, std::uint32_t number,
     return page.replace(22, 4, little(ogg_crc32(bytes_of(page)), 4));
 }
 
-TEST(WalkOgg, FollowsTheStreamThroughItsLastPage) {
-    const std::string stream =
-        ogg_page(2, 7, 0, "head") + ogg_page(0, 7, 1, std::string(600, 'a')) +
-        ogg_page(2, 9, 0, "other") + ogg_page(4, 9, 1, "other ends") + ogg_page(4, 7, 2, "last");
-    const std::string data = stream + ogg_page(2, 7, 0, "next stream");
-    const WalkedEnd end = walk(&walk_once<ogg_walker>, data);
-    EXPECT_EQ(end.length, stream.size());
-    EXPECT_EQ(end.structure, Structure::checked) << end.problem;
-    // A page that begins a stream of the same serial again ends it no sooner.
-    const std::string again =
-        ogg_page(2, 7, 0, "head") + ogg_page(2, 7, 0, "again") + ogg_page(4, 7, 1, "last");
-    EXPECT_EQ(walk(&walk_once<ogg_walker>, again + ogg_page(4, 7, 2, "later")).length,
-              again.size());
+// What one walker says of each start where an Ogg stream begins, in
+// ascending order as carve asks: a part of the file before, or the walk.
+struct OggStart {
+    std::uint64_t at;
+    std::optional<std::uint64_t> part_of;
+    std::optional<std::uint64_t> length;
+    Structure structure;
+    std::string problem;
+};
+
+std::vector<OggStart> ogg_starts(const std::string& data) {
+    MemorySource source(bytes_of(data));
+    const std::unique_ptr<FormatWalker> walker = ogg_walker(source);
+    std::vector<OggStart> starts;
+    for (std::uint64_t at = 0; at < data.size(); ++at) {
+        if (!ogg_stream_begins(source, at)) {
+            continue;
+        }
+        if (const std::optional<std::uint64_t> part_of = walker->part_of(at)) {
+            starts.push_back({at, part_of, {}, Structure::checked, {}});
+            continue;
+        }
+        WalkedEnd end = walker->walk(at);
+        starts.push_back({at, {}, end.length, end.structure, std::move(end.problem)});
+    }
+    return starts;
+}
+
+void expect_ogg_starts(const std::string& data, const std::vector<OggStart>& expected) {
+    const std::vector<OggStart> starts = ogg_starts(data);
+    ASSERT_EQ(starts.size(), expected.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE("start " + std::to_string(expected[i].at));
+        EXPECT_EQ(starts[i].at, expected[i].at);
+        EXPECT_EQ(starts[i].part_of, expected[i].part_of);
+        if (!expected[i].part_of) {
+            EXPECT_EQ(starts[i].length, expected[i].length);
+            EXPECT_EQ(starts[i].structure, expected[i].structure);
+            EXPECT_EQ(starts[i].problem, expected[i].problem);
+        }
+    }
+}
+
+// Pages of one serial, the first beginning the stream and the last ending it.
+std::string ogg_stream(std::uint32_t serial, std::size_t pages) {
+    std::string stream;
+    for (std::uint32_t n = 0; n < pages; ++n) {
+        stream += ogg_page((n == 0 ? 2 : 0) | (n + 1 == pages ? 4 : 0), serial, n,
+                           std::string(40 + n, static_cast<char>('a' + serial % 26)));
+    }
+    return stream;
+}
+
+OggStart part(std::uint64_t at, std::uint64_t of) {
+    return {at, of, std::nullopt, Structure::checked, {}};
+}
+
+OggStart walked(std::uint64_t at, std::optional<std::uint64_t> length, std::string problem = {}) {
+    const Structure structure = length ? Structure::checked : Structure::broken;
+    return {at, std::nullopt, length, structure, std::move(problem)};
+}
+
+TEST(WalkOgg, AFileRunsThroughTheLastStreamOfItsGroupAndChain) {
+    const std::string a = ogg_stream(7, 3);
+    const std::string b0 = ogg_page(2, 9, 0, "b begins"), b1 = ogg_page(4, 9, 1, "b ends");
+    // Two streams multiplexed: both first pages, then their pages mixed,
+    // the second's last page after the first's.
+    const std::string head7 = ogg_page(2, 7, 0, "head"), head9 = ogg_page(2, 9, 0, "other");
+    const std::string mux = head7 + head9 + ogg_page(0, 7, 1, std::string(600, 'a')) +
+                            ogg_page(4, 7, 2, "last") + ogg_page(0, 9, 1, "other") +
+                            ogg_page(4, 9, 2, "other ends");
+    const std::string one_page = ogg_page(6, 3, 0, "a stream of one page");
+    const std::string tail = "filler after the file";
+    const std::string x7 = ogg_page(0, 7, 1, "x"), again7 = ogg_page(2, 7, 0, "again");
+    const std::size_t late = head7.size() + x7.size();  // head9 after x7
+    const struct {
+        const char* name;
+        std::string data;
+        std::vector<OggStart> starts;
+    } cases[] = {
+        {"one stream", a + tail, {walked(0, a.size())}},
+        {"a chain of two, and of the first again",
+         a + b0 + b1 + a + tail,
+         {walked(0, 2 * a.size() + b0.size() + b1.size()), part(a.size(), 0),
+          part(a.size() + b0.size() + b1.size(), 0)}},
+        {"a multiplexed group", mux + tail, {walked(0, mux.size()), part(head7.size(), 0)}},
+        {"a group chained to a stream of one page",
+         mux + one_page,
+         {walked(0, mux.size() + one_page.size()), part(head7.size(), 0), part(mux.size(), 0)}},
+        {"a chain whose second link breaks ends before it",
+         a + b0 + b1.substr(0, b1.size() - 5) + a,
+         {walked(0, a.size()),
+          walked(a.size(), {},
+                 "the page at " + std::to_string(a.size() + b0.size()) + " fails its CRC check"),
+          walked(a.size() + b0.size() + b1.size() - 5, a.size())}},
+        {"a stream that begins after its group's first pages",
+         head7 + x7 + head9 + ogg_page(4, 7, 2, "y"),
+         {walked(0, {},
+                 "a stream begins at " + std::to_string(late) +
+                     ", after the pages that begin its group"),
+          walked(late, {},
+                 "the page at " + std::to_string(late + head9.size()) +
+                     " belongs to no stream begun at " + std::to_string(late))}},
+        {"a serial that begins twice in a group",
+         head7 + again7 + b1 + ogg_page(4, 7, 1, "last"),
+         {walked(0, {}, "a second stream of serial 7 begins at " + std::to_string(head7.size())),
+          walked(head7.size(), {},
+                 "the page at " + std::to_string(head7.size() + again7.size()) +
+                     " belongs to no stream begun at " + std::to_string(head7.size()))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_ogg_starts(c.data, c.starts);
+    }
+}
+
+TEST(WalkOgg, AGroupOfMoreStreamsThanItHoldsIsNoFile) {
+    std::string group;
+    for (std::uint32_t serial = 0; serial < 65; ++serial) {
+        group += ogg_page(2, serial, 0, "begins");
+    }
+    for (std::uint32_t serial = 0; serial < 65; ++serial) {
+        group += ogg_page(4, serial, 1, "ends");
+    }
+    const WalkedEnd end = walk(&walk_once<ogg_walker>, group);
+    EXPECT_EQ(end.structure, Structure::broken);
+    EXPECT_EQ(end.problem, "more than 64 streams begin at 0");
+    const std::uint64_t second = ogg_page(2, 0, 0, "begins").size();
+    EXPECT_EQ(walk(&walk_once<ogg_walker>, group, second).problem,
+              "the page at " + std::to_string(65 * second) + " belongs to no stream begun at " +
+                  std::to_string(second));
 }
 
 TEST(WalkOgg, ABadCrcATruncatedOrBrokenChainEndsTheWalkWithItsProblem) {
     const std::string first = ogg_page(2, 7, 0, "head");
     std::string bad = first + ogg_page(0, 7, 1, "body") + ogg_page(4, 7, 2, "last");
     bad[first.size() + 30] ^= 1;
+    const std::string cut_short = first + ogg_page(0, 7, 1, "body").substr(0, 20);
     const struct {
         std::string data;
         std::string problem;
+        Structure structure = Structure::broken;
     } cases[] = {
         {bad, "the page at " + std::to_string(first.size()) + " fails its CRC check"},
-        {first + ogg_page(0, 7, 1, "body").substr(0, 20),
-         "the data file ends inside the page at " + std::to_string(first.size())},
+        {cut_short, "the data file ends inside the page at " + std::to_string(first.size()),
+         Structure::truncated},
+        {first + ogg_page(0, 7, 1, "body") + "Og",
+         "the data file ends inside the page at " +
+             std::to_string(first.size() + ogg_page(0, 7, 1, "body").size()),
+         Structure::truncated},
         {first + "filler" + ogg_page(4, 7, 1, "last"),
+         "no Ogg page at " + std::to_string(first.size()) + ", where the stream goes on"},
+        {first + "junk",
          "no Ogg page at " + std::to_string(first.size()) + ", where the stream goes on"},
         {ogg_page(0, 7, 0, "not first"), "no Ogg page that begins a stream"},
     };
     for (const auto& c : cases) {
         const WalkedEnd end = walk(&walk_once<ogg_walker>, c.data);
-        EXPECT_FALSE(end.length);
-        EXPECT_EQ(end.structure, Structure::broken);
+        EXPECT_EQ(end.structure, c.structure) << c.problem;
+        // A truncated file holds what the data file holds of it.
+        EXPECT_EQ(end.length, c.structure == Structure::truncated
+                                  ? std::optional<std::uint64_t>(c.data.size())
+                                  : std::nullopt);
         EXPECT_EQ(end.problem, c.problem);
     }
 }
@@ -206,7 +335,11 @@ TEST(WalkPng, ABadCrcOrATruncatedFileEndsTheWalkWithItsProblem) {
     };
     for (const auto& c : cases) {
         const WalkedEnd end = walk(&walk_once<png_walker>, c.data);
-        EXPECT_FALSE(end.length);
+        // The data file cuts the file short: it holds what there is of it.
+        const bool truncated = c.problem.starts_with("the data file ends");
+        EXPECT_EQ(end.structure, truncated ? Structure::truncated : Structure::broken);
+        EXPECT_EQ(end.length,
+                  truncated ? std::optional<std::uint64_t>(c.data.size()) : std::nullopt);
         EXPECT_EQ(end.problem, c.problem);
     }
 }
@@ -359,7 +492,9 @@ TEST(SharedWalks, RiffChainsBeyondTheirMarksStillAgree) {
     expect_shared_walks_agree(&riff_walker, &walk_once<riff_walker>, &riff_begins, chain);
 }
 
-TEST(SharedWalks, UnendedOggStreamsAreWalkedInOnePass) {
+// Each walk stops within a group's most streams (64, three views a page), so
+// the walks of many first pages take time linear in their count.
+TEST(SharedWalks, UnendedOggStreamsAreWalkedInBoundedTime) {
     constexpr std::uint32_t kPages = 1500;
     std::string pages;
     for (std::uint32_t i = 0; i < kPages; ++i) {
@@ -367,7 +502,7 @@ TEST(SharedWalks, UnendedOggStreamsAreWalkedInOnePass) {
     }
     const std::uint64_t views =
         expect_shared_walks_agree(&ogg_walker, &walk_once<ogg_walker>, &ogg_stream_begins, pages);
-    EXPECT_LE(views, 12 * kPages);
+    EXPECT_LE(views, (3 * 65 + 2) * kPages);
 }
 
 TEST(SharedWalks, OggWalksAgreeWithWalksAloneAcrossStreamsChainsAndBreaks) {
