@@ -18,6 +18,7 @@
 #include "carving/files/pending_file.h"
 #include "carving/files/replacing_file.h"
 #include "carving/files/system_calls.h"
+#include "carving/files/system_types.h"
 
 namespace carving {
 namespace {
@@ -114,7 +115,11 @@ std::uint64_t copy_range(const FileDescriptor& data, std::uint64_t data_size,
 
 std::string piece_path(const PieceTarget& target, const PieceRange& range) {
     if (!target.kind_folder.empty()) {
-        return target.prefix + target.kind_folder + "/" + range.name + target.extension;
+        // The separator the prefix spells its folders with, "/" where it has none.
+        const auto last =
+            std::find_if(target.prefix.rbegin(), target.prefix.rend(), is_path_separator);
+        const char separator = last == target.prefix.rend() ? '/' : *last;
+        return target.prefix + target.kind_folder + separator + range.name + target.extension;
     }
     return target.prefix + range.name + target.extension;
 }

@@ -50,7 +50,8 @@ struct PieceCut {
 
 // The piece path: prefix + Adress 1 text + extension, nothing added between
 // ("d:\\out", "100", ".wav" give "d:\\out100.wav"); with a kind folder,
-// prefix + kind folder + "/" + Adress 1 text + extension.
+// prefix + kind folder + a separator (the prefix's last, or "/") + Adress 1
+// text + extension.
 std::string piece_path(const PieceTarget& target, const PieceRange& range);
 
 // Cuts pieces of one open data file into one target, as a batch does: the
