@@ -72,7 +72,7 @@ bool cut_short_at(ByteSource& source, std::uint64_t at) {
     }
     const auto bytes =
         view_exactly(source, at, static_cast<std::size_t>(std::min<std::uint64_t>(left, 4)));
-    return std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const std::byte*>("OggS"));
+    return spells(bytes, 0, std::string_view("OggS").substr(0, bytes.size()));
 }
 
 // The page at `at`, its CRC checked, or nothing with `stop` said. Reads its
@@ -113,6 +113,24 @@ std::optional<Page> read_page(ByteSource& source, std::uint64_t at, Stop& stop) 
                 .ends = (flags_of(page) & kEndsStream) != 0};
 }
 
+// Why a stream cannot begin at `at` in the group whose link began at
+// `start`, or nothing when it can.
+std::optional<std::string> refused_beginning(const std::vector<std::uint32_t>& open, bool in_group,
+                                             const Page& page, std::uint64_t at,
+                                             std::uint64_t start) {
+    if (!in_group) {
+        return "a stream begins at " + at_text(at) + ", after the pages that begin its group";
+    }
+    if (std::find(open.begin(), open.end(), page.serial) != open.end()) {
+        return "a second stream of serial " + std::to_string(page.serial) + " begins at " +
+               at_text(at);
+    }
+    if (open.size() == kMostStreams) {
+        return "more than " + std::to_string(kMostStreams) + " streams begin at " + at_text(start);
+    }
+    return std::nullopt;
+}
+
 // The end of one link of a chain: a group of streams, each beginning on one
 // of the pages at the link's start, their pages then in any order, through
 // the page where the last of them ends. Nothing, with `stop` said, where a
@@ -127,24 +145,19 @@ std::optional<std::uint64_t> link_end(ByteSource& source, std::uint64_t start, S
         if (!page) {
             return std::nullopt;
         }
-        const auto found = std::find(open.begin(), open.end(), page->serial);
-        const std::string serial = std::to_string(page->serial);
         if (page->begins) {
-            if (!in_group || found != open.end() || open.size() == kMostStreams) {
-                stop.problem = !in_group ? "a stream begins at " + at_text(at) +
-                                               ", after the pages that begin its group"
-                               : found != open.end() ? "a second stream of serial " + serial +
-                                                           " begins at " + at_text(at)
-                                                     : "more than " + std::to_string(kMostStreams) +
-                                                           " streams begin at " + at_text(start);
+            if (std::optional<std::string> refused =
+                    refused_beginning(open, in_group, *page, at, start)) {
+                stop = {std::move(*refused), false};
                 return std::nullopt;
             }
             open.push_back(page->serial);
         } else {
             in_group = false;
-            if (found == open.end()) {
-                stop.problem = "the page at " + at_text(at) + " belongs to no stream begun at " +
-                               at_text(start);
+            if (std::find(open.begin(), open.end(), page->serial) == open.end()) {
+                stop = {"the page at " + at_text(at) + " belongs to no stream begun at " +
+                            at_text(start),
+                        false};
                 return std::nullopt;
             }
         }
