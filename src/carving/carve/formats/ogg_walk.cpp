@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 #include "carving/carve/formats/byte_order.h"
@@ -185,6 +186,12 @@ class OggWalker final : public FormatWalker {
         if (!ogg_stream_begins(source_, start)) {
             return broken({"no Ogg page that begins a stream", false});
         }
+        if (too_many_begin_at(start)) {
+            walked_.reset();
+            return broken({"more than " + std::to_string(kMostStreams) + " streams begin at " +
+                               at_text(start),
+                           false});
+        }
         std::uint64_t end = start;
         Stop stop;
         while (const std::optional<std::uint64_t> link = link_end(source_, end, stop)) {
@@ -220,6 +227,41 @@ class OggWalker final : public FormatWalker {
         std::uint64_t end;
     };
 
+    // A first page of a stream, that ends none, read ahead by too_many_begin_at.
+    struct Beginning {
+        std::uint64_t at;
+        std::uint32_t serial;
+    };
+
+    // Whether more than kMostStreams streams of distinct serials begin on
+    // the pages from `start` on, none of them ending there, which is what a
+    // walk from there finds before all else. Pages read ahead for one start
+    // serve the next ones, so that the walks of a long run of such pages (a
+    // stream each, none ended) read each page once, not once for each start.
+    bool too_many_begin_at(std::uint64_t start) {
+        while (!ahead_.empty() && ahead_.front().at < start) {
+            ahead_.pop_front();
+        }
+        if (ahead_.empty() || ahead_.front().at != start) {
+            ahead_.clear();
+            ahead_end_ = start;
+        }
+        while (ahead_.size() <= kMostStreams) {
+            Stop stop;
+            const std::optional<Page> page = read_page(source_, ahead_end_, stop);
+            if (!page || !page->begins || page->ends) {
+                return false;
+            }
+            ahead_.push_back({ahead_end_, page->serial});
+            ahead_end_ += page->length;
+        }
+        std::array<std::uint32_t, kMostStreams + 1> serials{};
+        std::transform(ahead_.begin(), ahead_.begin() + serials.size(), serials.begin(),
+                       [](const Beginning& b) { return b.serial; });
+        std::sort(serials.begin(), serials.end());
+        return std::adjacent_find(serials.begin(), serials.end()) == serials.end();
+    }
+
     static WalkedEnd broken(Stop stop) {
         return {.length = std::nullopt,
                 .structure = Structure::broken,
@@ -228,6 +270,8 @@ class OggWalker final : public FormatWalker {
 
     ByteSource& source_;
     std::optional<Walked> walked_;  // the latest file walked that has an end
+    std::deque<Beginning> ahead_;   // at most kMostStreams + 1, one after another
+    std::uint64_t ahead_end_ = 0;   // the page after the last of them
 };
 
 }  // namespace

@@ -492,9 +492,9 @@ TEST(SharedWalks, RiffChainsBeyondTheirMarksStillAgree) {
     expect_shared_walks_agree(&riff_walker, &walk_once<riff_walker>, &riff_begins, chain);
 }
 
-// Each walk stops within a group's most streams (64, three views a page), so
-// the walks of many first pages take time linear in their count.
-TEST(SharedWalks, UnendedOggStreamsAreWalkedInBoundedTime) {
+// Pages that each begin a stream, none ended: each is read once for the walks
+// of all, which find more streams than a group may hold until the last 64.
+TEST(SharedWalks, UnendedOggStreamsAreWalkedInOnePass) {
     constexpr std::uint32_t kPages = 1500;
     std::string pages;
     for (std::uint32_t i = 0; i < kPages; ++i) {
@@ -502,7 +502,7 @@ TEST(SharedWalks, UnendedOggStreamsAreWalkedInBoundedTime) {
     }
     const std::uint64_t views =
         expect_shared_walks_agree(&ogg_walker, &walk_once<ogg_walker>, &ogg_stream_begins, pages);
-    EXPECT_LE(views, (3 * 65 + 2) * kPages);
+    EXPECT_LE(views, 12 * kPages);
 }
 
 TEST(SharedWalks, OggWalksAgreeWithWalksAloneAcrossStreamsChainsAndBreaks) {
