@@ -501,16 +501,17 @@ TEST_F(PieceCutTest, AKindsFolderIsMadeInsideThePrefixsAndALinkThereIsRefused) {
                            .kind_folder = "wav"};
     };
     const PieceCutter cutter(data_file, target("x-"));
-    EXPECT_EQ(cutter.cut(read_piece_range("0", "10")).path, (dir / "out/x-wav/0.wav").string());
-    EXPECT_EQ(read_file(dir / "out/x-wav/0.wav"), data.substr(0, 10));
+    EXPECT_EQ(cutter.cut(read_piece_range("0", "10")).path,
+              (dir / "out" / "x-wav" / "0.wav").string());
+    EXPECT_EQ(read_file(dir / "out" / "x-wav" / "0.wav"), data.substr(0, 10));
     fs::create_directory(dir / "elsewhere");
-    if (!make_special_file(SpecialFile::symlink_to_file, (dir / "out/y-wav").string(),
+    if (!make_special_file(SpecialFile::symlink_to_file, (dir / "out" / "y-wav").string(),
                            "../elsewhere")) {
         GTEST_SKIP() << "this system makes no symbolic links here (wine makes none)";
     }
     EXPECT_EQ(error_message_of(
                   [&] { PieceCutter(data_file, target("y-")).cut(read_piece_range("0", "10")); }),
-              "Cannot create the folder '" + (dir / "out/y-wav").string() +
+              "Cannot create the folder '" + (dir / "out" / "y-wav").string() +
                   "': it is a symbolic link, not a directory");
     EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
 }
