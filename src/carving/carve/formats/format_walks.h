@@ -79,6 +79,41 @@ std::unique_ptr<FormatWalker> ogg_walker(ByteSource& source);
 // through IEND's CRC.
 std::unique_ptr<FormatWalker> png_walker(ByteSource& source);
 
+// A JPEG file: SOI, the marker segments, each passed by its length (an EXIF
+// thumbnail in APP1 with them), the entropy-coded data after each scan header
+// (stuffed FF 00, restart markers, fill bytes), through EOI. The lengths of
+// frame and scan headers and of DQT, DHT and DRI segments are checked against
+// what they hold; a JPEG without a frame header and a scan is broken.
+// Walks share a pass along one chain of markers, as PNG walks do.
+std::unique_ptr<FormatWalker> jpeg_walker(ByteSource& source);
+// Whether SOI, an FF and a marker a JPEG opens with (APPn, DQT, DHT, DAC,
+// SOFn, DRI, COM) with a length of at least 2 stand at `start`.
+bool jpeg_begins(ByteSource& source, std::uint64_t start);
+
+// A GIF file: the header, the logical screen descriptor and its colour
+// table, then extensions and images with their sub-blocks through the
+// trailer; one without an image is broken.
+std::unique_ptr<FormatWalker> gif_walker(ByteSource& source);
+// Whether "GIF87a" or "GIF89a" and a whole screen descriptor stand there.
+bool gif_begins(ByteSource& source, std::uint64_t start);
+
+// A BMP file: its size field, checked against the end of the pixel data
+// (plain rows padded to four bytes, or the image size of compressed pixels)
+// or of a v5 header's colour profile. A size field of 0 takes that end; one
+// that disagrees otherwise is broken.
+std::unique_ptr<FormatWalker> bmp_walker(ByteSource& source);
+// Whether "BM", reserved words of 0 and a known DIB header size (12, 40, 52,
+// 56, 64, 108, 124) stand there.
+bool bmp_begins(ByteSource& source, std::uint64_t start);
+
+// A TIFF file: through the farthest byte that any IFD (the chain of next
+// IFDs, SubIFDs, EXIF, GPS and interoperability IFDs), strip, tile, old-style
+// JPEG stream or out-of-line tag value reaches. IFDs that overlap (a loop of
+// offsets among them) break it, as a TIFF without strips or tiles does.
+std::unique_ptr<FormatWalker> tiff_walker(ByteSource& source);
+// Whether "II*\0" or "MM\0*" and a first IFD offset stand there.
+bool tiff_begins(ByteSource& source, std::uint64_t start);
+
 // Whether a file of that kind can begin at `start`: a RIFF, RIFX, RF64 or BW64
 // header; a FORM header; an Ogg page that begins a stream; the whole PNG
 // signature.

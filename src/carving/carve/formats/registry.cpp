@@ -7,11 +7,28 @@ namespace carving {
 
 // A new format is a file of its own that defines its Format, and its name here.
 extern const Format kWavFormat, kAviFormat, kWebpFormat, kAiffFormat, kOggFormat, kPngFormat;
+extern const Format kJpegFormat;
+extern const Format kGifFormat;
+extern const Format kBmpFormat;
+extern const Format kTiffFormat;
 
 namespace {
 
-constexpr std::array kFormats{&kWavFormat,  &kAviFormat, &kWebpFormat,
-                              &kAiffFormat, &kOggFormat, &kPngFormat};
+// One line a format, so that formats added side by side merge.
+// clang-format off
+constexpr std::array kFormats{
+    &kWavFormat,
+    &kAviFormat,
+    &kWebpFormat,
+    &kAiffFormat,
+    &kOggFormat,
+    &kPngFormat,
+    &kJpegFormat,
+    &kGifFormat,
+    &kBmpFormat,
+    &kTiffFormat,
+};
+// clang-format on
 
 }  // namespace
 
