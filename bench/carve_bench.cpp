@@ -10,6 +10,10 @@
 //
 //   walk_ogg         a 256 MiB Ogg stream of 4 KiB pages
 //   walk_png         a 256 MiB PNG of 64 KiB IDAT chunks
+//   walk_jpeg        a 256 MiB baseline JPEG: one scan of random entropy-coded
+//                    data (each FF stuffed with 00, a restart marker every
+//                    64 KiB), beside jpeg_memchr, a memchr for FF over the
+//                    same bytes that stops at every one, as the walk must
 //
 // and the same walks of the same bytes in a data file through its byte
 // source, warm in the page cache (walk_ogg_file, walk_png_file): what the
@@ -150,6 +154,31 @@ std::string png_file(std::uint64_t size) {
     return png;
 }
 
+// SOI, the tables and headers of one scan, its entropy-coded data, EOI.
+std::string jpeg_file(std::uint64_t size) {
+    const auto segment = [](unsigned code, const std::string& body) {
+        return std::string{'\xFF', static_cast<char>(code)} + big(body.size() + 2, 2) + body;
+    };
+    std::string jpeg = "\xFF\xD8" + segment(0xE0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14)) +
+                       segment(0xDB, std::string(65, '\1')) +
+                       segment(0xC0, std::string("\x08\0\x10\0\x10\x01\x01\x11\0", 9)) +
+                       segment(0xC4, std::string(16, '\0') + '\1' + "a") +
+                       segment(0xDA, std::string("\x01\x01\0\0\x3F\0", 6));
+    std::mt19937_64 random(11);
+    for (unsigned restart = 0; jpeg.size() < size; ++restart) {
+        for (int i = 0; i < 64 * 1024; ++i) {
+            const auto c = static_cast<char>(random());
+            jpeg += c;
+            if (c == '\xFF') {
+                jpeg += '\0';
+            }
+        }
+        jpeg += '\xFF';
+        jpeg += static_cast<char>(0xD0 + restart % 8);
+    }
+    return jpeg + "\xFF\xD9";
+}
+
 using Walk = carving::WalkedEnd (*)(carving::ByteSource&, std::uint64_t);
 
 // Times `walk` from 0 over the source `make_source` gives for each
@@ -193,6 +222,33 @@ void BM_walk_png(benchmark::State& state) {
     walk_bench(state, data, &carving::test_support::walk_once<carving::png_walker>);
 }
 
+void BM_walk_jpeg(benchmark::State& state) {
+    static const std::string data = jpeg_file(256 * kMiB);
+    walk_bench(state, data, &carving::test_support::walk_once<carving::jpeg_walker>);
+}
+
+// The baseline of walk_jpeg: every FF of the same bytes found by memchr.
+void BM_jpeg_memchr(benchmark::State& state) {
+    static const std::string data = jpeg_file(256 * kMiB);
+    for (auto _ : state) {
+        std::size_t found = 0;
+        for (const char* at = data.data();
+             const void* ff =
+                 std::memchr(at, 0xFF, static_cast<std::size_t>(data.data() + data.size() - at));) {
+            at = static_cast<const char*>(ff) + 1;
+            ++found;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["GB/s"] = benchmark::Counter(static_cast<double>(data.size()) / 1e9,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_walk_jpeg_file(benchmark::State& state) {
+    file_walk_bench(state, jpeg_file(256 * kMiB),
+                    &carving::test_support::walk_once<carving::jpeg_walker>);
+}
+
 void BM_walk_ogg_file(benchmark::State& state) {
     file_walk_bench(state, ogg_stream(256 * kMiB),
                     &carving::test_support::walk_once<carving::ogg_walker>);
@@ -227,6 +283,16 @@ BENCHMARK(BM_walk_png)
     ->Iterations(3)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_walk_jpeg)
+    ->Name("walk/jpeg")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_jpeg_memchr)
+    ->Name("walk/jpeg_memchr")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_walk_ogg_file)
     ->Name("walk/ogg_file")
@@ -235,6 +301,11 @@ BENCHMARK(BM_walk_ogg_file)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_walk_png_file)
     ->Name("walk/png_file")
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_walk_jpeg_file)
+    ->Name("walk/jpeg_file")
     ->Iterations(3)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);

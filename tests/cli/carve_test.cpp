@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,6 +130,49 @@ TEST_F(CarveTest, WithoutAKindCarvesWavAsTheWindowsInitialValuesSay) {
 
 // Records as tsv: kind, path, start, end, length, end_reason, structure, result.
 const auto rows_of = test_files::tsv_rows;
+
+std::string image_fixture(const char* name) {
+    return read_file(fs::path(NAREZNIK_IMAGE_FIXTURES) / name);
+}
+
+TEST_F(CarveTest, GivesEveryImageBackByteForByteAndEndsOneCutShortAtTheNext) {
+    Container image;
+    for (const char* name :
+         {"baseline.jpg", "progressive.jpg", "restart.jpg", "exif.jpg", "gif87a.gif", "gif89a.gif",
+          "animated.gif", "rgb24.bmp", "palette8.bmp", "rle8.bmp", "v5.bmp", "little.tif",
+          "big.tif", "tiled.tif", "pages.tif"}) {
+        image.add(image_fixture(name));
+    }
+    const std::string cut = image_fixture("progressive.jpg").substr(0, 400);
+    image.add(cut);
+    image.add(image_fixture("gif89a.gif"));
+    image.bytes += filler(500, 98);
+    const Outcome carved = carve(image, {"--kind", "jpeg", "--kind", "gif", "--kind", "bmp",
+                                         "--kind", "tiff", "--format", "tsv"});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    std::map<std::string, std::vector<std::string>> by_start;
+    const auto rows = rows_of(carved.out);
+    for (const auto& row : rows) {
+        by_start[row[2]] = row;
+    }
+    for (std::size_t i = 0; i < image.files.size(); ++i) {
+        const auto& [offset, contents] = image.files[i];
+        const std::vector<std::string>& row = by_start[std::to_string(offset)];
+        ASSERT_EQ(row.size(), 8u) << "no piece at " << offset;
+        if (contents == cut) {
+            EXPECT_EQ(row[3], std::to_string(image.files[i + 1].first));
+            EXPECT_EQ(row[5], "next");
+            EXPECT_EQ(row[6], "broken");
+            continue;
+        }
+        EXPECT_EQ(row[3], std::to_string(offset + contents.size())) << row[1];
+        EXPECT_EQ(row[6], "checked") << row[1];
+        EXPECT_EQ(read_file(row[1]), contents) << row[1];
+    }
+    // And the two files inside exif.jpg: its EXIF block, a TIFF, and the
+    // thumbnail that holds.
+    EXPECT_EQ(rows.size(), image.files.size() + 2) << carved.out;
+}
 
 // sine8.wav with a LIST chunk whose comment holds 24 bytes that read as a
 // RIFF WAVE header, "RIFF" at `inner`, whose chunk list does not check out.

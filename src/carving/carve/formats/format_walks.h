@@ -109,7 +109,8 @@ bool bmp_begins(ByteSource& source, std::uint64_t start);
 // A TIFF file: through the farthest byte that any IFD (the chain of next
 // IFDs, SubIFDs, EXIF, GPS and interoperability IFDs), strip, tile, old-style
 // JPEG stream or out-of-line tag value reaches. IFDs that overlap (a loop of
-// offsets among them) break it, as a TIFF without strips or tiles does.
+// offsets among them) break it, as a TIFF without strips, tiles or an
+// old-style JPEG stream (an EXIF block's thumbnail) does.
 std::unique_ptr<FormatWalker> tiff_walker(ByteSource& source);
 // Whether "II*\0" or "MM\0*" and a first IFD offset stand there.
 bool tiff_begins(ByteSource& source, std::uint64_t start);

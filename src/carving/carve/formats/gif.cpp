@@ -3,7 +3,7 @@
 namespace carving {
 namespace {
 
-constexpr std::string_view kHeadings[] = {"GIF8"};
+constexpr std::string_view kHeadings[] = {"GIF87a", "GIF89a"};
 
 }  // namespace
 

@@ -88,7 +88,7 @@ class TiffWalk {
         if (!image) {
             return {.length = reach_ - start_,
                     .structure = Structure::broken,
-                    .problem = "none of its IFDs holds strips or tiles"};
+                    .problem = "none of its IFDs holds strips, tiles or a JPEG stream"};
         }
         return {.length = reach_ - start_, .structure = Structure::checked, .problem = {}};
     }
@@ -166,12 +166,14 @@ class TiffWalk {
         if (const std::uint64_t next = number(ifd, static_cast<std::size_t>(bytes - 4), 4)) {
             ifds.push_back(next);
         }
-        if (jpeg_offset && jpeg_length) {
+        // An old-style JPEG stream, as an EXIF block's thumbnail is.
+        const bool jpeg = jpeg_offset && jpeg_length;
+        if (jpeg) {
             for_each_pair(*jpeg_offset, *jpeg_length,
                           [&](std::uint64_t from, std::uint64_t length) { reach(from, length); });
         }
         if (!offsets) {
-            return false;
+            return jpeg;
         }
         if (!byte_counts || byte_counts->count != offsets->count) {
             fail("the IFD at " + std::to_string(at) +

@@ -383,7 +383,7 @@ TEST(WalkTiff, EndsAtTheFarthestByteAnythingReaches) {
              {},
              "the data file ends inside the IFD at 5000"},
             {"no strips", header + ifd({entry(256, 3, 1, 1)}), 26,
-             "none of its IFDs holds strips or tiles"},
+             "none of its IFDs holds strips, tiles or a JPEG stream"},
             {"strips without byte counts", header + ifd({entry(273, 4, 1, 30)}), 26,
              "the IFD at 8 does not give a byte count for each strip or tile"},
             {"an IFD offset into the header", std::string("II*\0", 4) + little(4, 4), 8,
