@@ -24,8 +24,11 @@ constexpr unsigned kDqt = 0xDB;
 constexpr unsigned kDht = 0xC4;
 constexpr unsigned kDri = 0xDD;
 constexpr unsigned kTem = 0x01;
-// Entropy-coded data is searched for FF this much at a time.
-constexpr std::size_t kScanStep = ByteSource::kMostViewed;
+// Entropy-coded data and fill bytes are searched this much at a time at
+// first, twice as much each time after, up to the most a view holds: a
+// small JPEG in a data file is not read far past its end.
+constexpr std::size_t kFirstStep = 4096;
+constexpr std::size_t kMostStep = ByteSource::kMostViewed;
 // Scans whose ends a walker remembers: a progressive JPEG has about ten.
 constexpr std::size_t kRememberedScans = 64;
 
@@ -52,8 +55,13 @@ std::string at_text(std::uint64_t offset) {
     return std::to_string(offset);
 }
 
-// Whether a segment's contents agree with its length, for the segments whose
-// layout says how long they are: a frame header (SOFn), a scan header (SOS),
+// Whether a segment's layout says how long it is.
+bool has_layout(unsigned code) {
+    return is_frame(code) || code == kSos || code == kDqt || code == kDht || code == kDri;
+}
+
+// Whether the contents of a segment whose layout says how long it is agree
+// with its length: a frame header (SOFn), a scan header (SOS),
 // quantization tables (DQT), Huffman tables (DHT), a restart interval (DRI).
 // `body` is the segment after its length field.
 bool adds_up(unsigned code, std::span<const std::byte> body) {
@@ -73,8 +81,9 @@ bool adds_up(unsigned code, std::span<const std::byte> body) {
         if (code == kDqt) {
             // Precision and destination, then 64 values of one byte or two.
             at += 1 + ((byte(at) >> 4) == 0 ? 64 : 128);
-        } else if (code == kDht) {
-            // Class and destination, 16 counts of codes by length, the values.
+        } else {
+            // DHT: class and destination, 16 counts of codes by length, the
+            // values.
             if (body.size() - at < 17) {
                 return false;
             }
@@ -83,8 +92,6 @@ bool adds_up(unsigned code, std::span<const std::byte> body) {
                 values += byte(at + i);
             }
             at += 17 + values;
-        } else {
-            return true;
         }
     }
     return at == body.size();
@@ -207,13 +214,14 @@ class JpegWalker final : public FormatWalker {
         }
         const auto length_field = view_exactly(source_, *code_at + 1, 2);
         const std::uint64_t length = length_field.empty() ? 0 : read_big_endian(length_field, 0, 2);
-        const auto body = length < 2 ? std::span<const std::byte>{}
-                                     : view_exactly(source_, *code_at + 3, length - 2);
-        if (length_field.empty() || (length >= 2 && body.size() != length - 2)) {
+        if (length_field.empty() || *code_at + 1 + length > source_.size()) {
             problem = "the data file ends inside the segment at " + at_text(at);
             return std::nullopt;
         }
-        if (length < 2 || !adds_up(code, body)) {
+        // Only the segments whose layout says their length are read; the
+        // rest (APPn with its thumbnails, comments) are passed.
+        if (length < 2 ||
+            (has_layout(code) && !adds_up(code, view_exactly(source_, *code_at + 3, length - 2)))) {
             problem = "the segment FF " + hex_code(code) + " at " + at_text(at) +
                       " does not agree with its length";
             return std::nullopt;
@@ -242,8 +250,8 @@ class JpegWalker final : public FormatWalker {
             problem = "no JPEG marker at " + at_text(at);
             return std::nullopt;
         }
-        for (std::uint64_t from = at + 1;;) {
-            const auto bytes = source_.view(from, kScanStep);
+        for (std::uint64_t from = at + 1, step = 16;; step = std::min(2 * step, kMostStep)) {
+            const auto bytes = source_.view(from, step);
             if (bytes.empty()) {
                 problem = "the data file ends before the EOI, at " + at_text(at);
                 return std::nullopt;
@@ -281,7 +289,7 @@ class JpegWalker final : public FormatWalker {
 
     std::optional<std::uint64_t> search_entropy_end(std::uint64_t at) {
         std::optional<std::uint64_t> fill;  // where the run of FF bytes at `at` began
-        for (;;) {
+        for (std::size_t step = kFirstStep;; step = std::min(2 * step, kMostStep)) {
             const Extent data = source_.next_data(at);
             if (data.begin > at) {
                 // A hole: zeros hold no FF, and end no run of fill bytes.
@@ -289,7 +297,7 @@ class JpegWalker final : public FormatWalker {
                 at = data.begin;
             }
             const auto bytes = source_.view(
-                at, static_cast<std::size_t>(std::min<std::uint64_t>(data.end - at, kScanStep)));
+                at, static_cast<std::size_t>(std::min<std::uint64_t>(data.end - at, step)));
             if (bytes.empty()) {
                 return std::nullopt;
             }
