@@ -94,6 +94,17 @@ bool left_broken(const CarveOptions& options, const carving::PlannedPiece& piece
     return piece.structure == carving::Structure::broken && !options.keep_broken;
 }
 
+// Why the kind's min= leaves the piece out, or nothing where it does not.
+std::optional<std::string> shorter_than_its_kind(const CarveOptions& options,
+                                                 const carving::PlannedPiece& piece) {
+    const std::optional<std::uint64_t>& least = options.kinds[piece.kind].min_size;
+    if (!least || piece.length() >= *least) {
+        return std::nullopt;
+    }
+    return "is not written: its " + std::to_string(piece.length()) +
+           " bytes are fewer than its kind's min=" + std::to_string(*least);
+}
+
 // Cuts the piece file, or keeps the one there, or with --dry-run only plans it.
 CarveResult cut_planned(const CarveOptions& options, const carving::PieceCutter& cutter,
                         const PieceOutput& output, TerminalProgress& progress) {
@@ -137,6 +148,11 @@ class CarveStep final : public carving::PieceSink {
         }
         if (left_broken(options_, piece)) {
             records_.print(output.record, CarveResult::broken);
+            return;
+        }
+        if (const std::optional<std::string> why = shorter_than_its_kind(options_, piece)) {
+            write_piece_warnings(output.record.path, {*why}, &progress_);
+            records_.print(output.record, CarveResult::skipped);
             return;
         }
         if (options_.hash) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "carving/carve/carve_kind.h"
+#include "carving/carve/own_kinds_file.h"
 #include "carving/files/error.h"
 #include "carving/pieces/piece_range.h"
 #include "cli11.h"
@@ -163,10 +164,11 @@ std::string kind_help() {
     return "a kind of file to look for; give it again for more kinds; 'all' for every built-in "
            "kind. Built in, each ended by walking its own structure: " +
            carving::built_in_kinds_described() +
-           "; or a kind of one's own, as comma-separated key=value fields: heading=TEXT (four "
-           "characters in Windows-1251) or hex=HHHHHHHH (four bytes), correction=N (default 0), "
-           "ext=.EXT (default .bin, no path "
-           "separator), name=NAME, end=RULE (default next)";
+           "; or a kind of one's own, as comma-separated key=value fields: heading=TEXT (1 to 16 "
+           "characters in Windows-1251) or hex=HEX (1 to 16 bytes, ?? for any byte), case=any "
+           "(letters in either case), correction=N (default 0), ext=.EXT (default .bin, no path "
+           "separator), name=NAME, min=N and max=N (the shortest piece kept, the longest, cut "
+           "there as by --max-size), end=RULE (default next)";
 }
 
 constexpr const char* kKindSyntax =
@@ -175,15 +177,27 @@ constexpr const char* kKindSyntax =
     "  fixed:N              N bytes\n"
     "  through:HEX          through the first occurrence of the bytes HEX after the heading\n"
     "  until:HEX            up to, not including, that occurrence (within --max-size)\n"
-    "  field:OFF:W:le|be[:*TIMES][:+PLUS|:-PLUS]\n"
-    "                       the W-byte (1, 2, 4, 8) number at OFF from the piece's start, "
-    "times TIMES, plus PLUS (each at most once, in that order)\n"
-    "Its numbers N, OFF, W, TIMES and PLUS are counts of bytes, as --from is. Examples:\n"
-    "  --kind 'heading=RIFF,ext=.wav,end=field:4:4:le:+8'       RIFF by its size field\n"
-    "  --kind 'hex=FFD8FFE0,ext=.jpg,end=through:FFD9'          JPEG/JFIF to its end marker\n"
+    "  last:HEX             through the last occurrence within the kind's max= or --max-size "
+    "(one of them is needed)\n"
+    "  field:OFF:W:le|be    the W-byte (1, 2, 4, 8) number at OFF from the piece's start, then "
+    "numbers and more fields joined by *, + and - (* before + and -); a ':' may stand before "
+    "each, as in field:4:4:le:+8\n"
+    "Its numbers N, OFF, W and those of a formula, and min= and max=, are counts of bytes, as "
+    "--from is. Examples:\n"
+    "  --kind 'heading=RIFF,ext=.wav,end=field:4:4:le+8'        RIFF by its size field\n"
+    "  --kind 'heading=SQLite format 3,ext=.db,end=field:16:2:be*field:28:4:be'\n"
+    "                                                           SQLite: page size times pages\n"
+    "  --kind 'heading=%PDF-,ext=.pdf,max=64M,end=last:2525454F46'\n"
+    "                                                           PDF to its last %%EOF\n"
+    "  --kind 'hex=FFD8FF??,ext=.jpg,end=through:FFD9'          JPEG to its end marker\n"
     "  --kind 'heading=GIF8,ext=.gif,end=through:003B'          GIF to its trailer\n"
-    "  --kind 'heading=FORM,ext=.iff,end=field:4:4:be:+8'       any IFF file\n"
-    "  --kind 'hex=1A45DFA3,ext=.mkv'                           Matroska, to the next position";
+    "  --kind 'heading=<!doctype html,case=any,ext=.html,max=4M,end=last:3C2F68746D6C3E'\n"
+    "                                                           HTML in any case to its last "
+    "</html>\n"
+    "  --kind 'heading=BM,ext=.bmp,min=26,end=field:2:4:le'     BMP by its size field\n"
+    "  --kind 'hex=1A45DFA3,ext=.mkv'                           Matroska, to the next position\n"
+    "--kinds FILE reads kinds one a line in the same syntax; blank lines and lines that begin "
+    "with # are left out. The kinds of --kind come first, then those of each --kinds file.";
 
 // The kinds of a repeatable --kind option, each read as it is given.
 CLI::Option* add_kind_option(CLI::App& command, std::vector<carving::CarveKind>& kinds) {
@@ -205,6 +219,22 @@ void check_kind_folders(const CarveOptions& carve) {
             throw carving::Error("--by-kind: " + *fault);
         }
     }
+}
+
+// The kinds of a repeatable --kinds option, each file read as it is given.
+void add_kinds_file_option(CLI::App& command, std::vector<carving::CarveKind>& kinds) {
+    command.add_option("--kinds")
+        ->description(
+            "a rules file of kinds, one a line in the --kind syntax, # for a comment; give it "
+            "again for more files")
+        ->type_name("FILE")
+        ->take_all()
+        ->allow_extra_args(false)
+        ->check(taking([&kinds](const std::string& path) {
+            std::vector<carving::CarveKind> read = carving::read_kinds_file(path);
+            kinds.insert(kinds.end(), std::make_move_iterator(read.begin()),
+                         std::make_move_iterator(read.end()));
+        }));
 }
 
 // Where carve looks and which pieces it keeps.
@@ -234,6 +264,7 @@ void add_carve_bounds(CLI::App& command, CarveOptions& carve) {
 CLI::App* add_carve_command(CLI::App& app, CarveOptions& carve) {
     CLI::App* command = add_data_file_command(app, kCarve, carve.data_file);
     add_kind_option(*command, carve.kinds);
+    add_kinds_file_option(*command, carve.kinds);
     add_prefix_option(*command, carve.prefix);
     add_carve_bounds(*command, carve);
     command->add_flag("--skip-existing", carve.skip_existing,
@@ -299,6 +330,7 @@ CLI::App* add_find_command(CLI::App& app, FindOptions& find) {
         ->description(kind_help() +
                       "; each kind brings its headings and correction, so --heading and "
                       "--correction do not go with it");
+    add_kinds_file_option(*command, find.kinds);
     check_when_read(*command, [&find, heading, correction] {
         for (const CLI::Option* replaced : {heading, correction}) {
             if (!find.kinds.empty() && replaced->count() > 0) {

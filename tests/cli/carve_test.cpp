@@ -429,6 +429,61 @@ TEST_F(CarveTest, OwnKindsEndByTheirRule) {
     }
 }
 
+// A rules file of kinds with headings of other lengths, any byte and either
+// case, a size formula, the last footer within the kind's max= and a min=
+// that leaves a piece out, saying why.
+TEST_F(CarveTest, AKindsFileCarvesByEveryNewFormOfKind) {
+    std::string bytes(2000, '.');
+    std::string database(192, '\0');
+    database.replace(0, 16, std::string("SQLite format 3\0", 16));
+    database.replace(16, 2, std::string("\0\x40", 2));      // 64-byte pages
+    database.replace(28, 4, std::string("\0\0\0\x03", 4));  // 3 of them
+    bytes.replace(100, database.size(), database);
+    bytes.replace(400, 8, "%PDF-1.4");
+    for (const std::size_t footer : {450, 550, 800}) {
+        bytes.replace(footer, 5, "%%EOF");
+    }
+    bytes.replace(900, 2, "bM");
+    bytes.replace(1200, 4, "\xFF\xD8\xFF\xE1");
+    bytes.replace(1230, 2, "\xFF\xD9");
+    write_file(dir / "kinds.txt",
+               "# SQLite: page size times page count\n"
+               "heading=SQLite format 3,ext=.db,end=field:16:2:be*field:28:4:be\n"
+               "\n"
+               "heading=%PDF-,ext=.pdf,max=300,end=last:2525454F46\r\n"
+               "  heading=bm,case=any,ext=.bmp,min=60,end=fixed:50\n"
+               "hex=FFD8FF??,ext=.jpg,end=through:FFD9\n");
+    Container image;
+    image.bytes = bytes;
+    const Outcome carved = carve(image, {"--kinds", path("kinds.txt"), "--format", "tsv"});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    std::vector<std::string> found;
+    for (const auto& row : rows_of(carved.out)) {
+        found.push_back(row[0] + " " + row[2] + " " + row[3] + " " + row[5] + " " + row[7]);
+    }
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"db 100 292 field ok!", "pdf 400 555 last ok!",
+                                        "bmp 900 950 fixed skipped", "jpg 1200 1232 through ok!"}));
+    EXPECT_NE(carved.err.find("900.bmp' is not written: its 50 bytes are fewer than its kind's "
+                              "min=60"),
+              std::string::npos)
+        << carved.err;
+    EXPECT_EQ(pieces(), (std::vector<std::string>{"100.db", "1200.jpg", "400.pdf"}));
+    EXPECT_EQ(read_file(dir / "out" / "100.db"), database);
+    EXPECT_EQ(read_file(dir / "out" / "400.pdf"), bytes.substr(400, 155));
+
+    // A line it cannot read ends the command before anything is cut, naming it.
+    write_file(dir / "kinds.txt", "png\n# fine so far\nheading=BM,min=1x\n");
+    fs::remove_all(dir / "out");
+    const Outcome refused = carve(image, {"--kinds", path("kinds.txt")});
+    EXPECT_NE(refused.exit_status, 0);
+    EXPECT_NE(refused.err.find("The rules file '" + path("kinds.txt") +
+                               "', line 3: The kind 'heading=BM,min=1x': min=N: '1x'"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(pieces().empty());
+}
+
 TEST_F(CarveTest, AlignMinSizeFromAndToChooseThePieces) {
     const std::string wav = fixture("sine8.wav");
     std::string bytes = filler(4096 * 3, 5);
@@ -559,9 +614,10 @@ TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
         std::string message;
     } cases[] = {
         {{"--kind", "mp3"}, "--kind: The kind 'mp3': 'mp3' is no key=value field"},
-        {{"--kind", "heading=WAV"}, "the heading 'WAV' is not four characters"},
-        {{"--kind", "hex=1234"}, "the heading '1234' is not four bytes in hex"},
-        {{"--kind", "heading=WAVE,end=field:4"}, "it takes an offset, a width, a byte order"},
+        {{"--kind", "heading="}, "the heading '' is not 1 to 16 characters"},
+        {{"--kind", "hex=123"}, "the heading '123' is not 1 to 16 bytes in hex"},
+        {{"--kind", "heading=WAVE,end=field:4"}, "a field is field:OFFSET:WIDTH:le|be"},
+        {{"--kinds", "/"}, "--kinds: Cannot"},
         {{"--align", "0"}, "--align: '0' is zero"},
         {{"--align", "-4"}, "--align: '-4' is no count of bytes: a count takes no sign"},
         {{"--hash", "md5"}, "--hash: 'md5' is no hash this program knows: sha256"},

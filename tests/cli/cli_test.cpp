@@ -324,10 +324,10 @@ TEST_F(CliTest, BadUsageIsNamedExitsWithTwoAndWritesNothing) {
          "--to (0) is not past --from (0): no offset would be searched"},
         {with(carve, {"--max-size", "1K", "--min-size", "1025"}),
          "--min-size (1025) is past --max-size (1024): every piece would be skipped"},
-        {with(carve, {"--kind", "heading=RIFF,end=field:4:4:le:*2:*3"}),
-         "--kind: The kind 'heading=RIFF,end=field:4:4:le:*2:*3': "
-         "field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]: '*3' is a second multiplier; give "
-         "*TIMES at most once"},
+        {with(carve, {"--kind", "heading=RIFF,end=field:4:4:le:*2:*3:"}),
+         "--kind: The kind 'heading=RIFF,end=field:4:4:le:*2:*3:': the end "
+         "'field:4:4:le:*2:*3:': ':' is none of *, + or - and a number or "
+         "field:OFFSET:WIDTH:le|be"},
         {with(one, {"--ext", escaping}), "--ext: " + escape},
         {with(all, {"--ext", escaping}), "--ext: " + escape},
         {with(carve, {"--kind", "heading=RIFF,ext=" + escaping}),
@@ -402,9 +402,9 @@ TEST_F(CliTest, EveryCountOfBytesTakesOneGrammar) {
         {kind, "--kind", own("field:4:0x4:le"), "10-26 46-62 83-99", own("field:4:four:le"),
          "the field's width: 'four' " + no_digit},
         {kind, "--kind", own("field:4:4:le:*2"), "10-42 46-78 83-115", own("field:4:4:le:*2m"),
-         "the field's multiplier: '2m' " + no_suffix("m")},
+         "a number of the size formula: '2m' " + no_suffix("m")},
         {kind, "--kind", own("field:4:4:le:+0x8"), "10-34 46-70 83-107", own("field:4:4:le:+-8"),
-         "the field's amount: '-8' " + no_sign},
+         "the size formula lacks a number or field before '-8'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option + " " + c.good);

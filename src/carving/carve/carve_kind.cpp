@@ -71,6 +71,7 @@ std::string_view end_rule_name(const KindEnd& end) noexcept {
         std::string_view operator()(const TerminatorEnd& t) const {
             return t.included ? "through" : "until";
         }
+        std::string_view operator()(const LastEnd&) const { return "last"; }
         std::string_view operator()(const FixedEnd&) const { return "fixed"; }
     };
     return std::visit(Namer{}, end);

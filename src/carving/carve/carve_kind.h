@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,12 +24,14 @@ struct NextPositionEnd {
     friend bool operator==(const NextPositionEnd&, const NextPositionEnd&) = default;
 };
 
-using KindEnd = std::variant<NextPositionEnd, FormatEnd, SizeFieldEnd, TerminatorEnd, FixedEnd>;
+using KindEnd =
+    std::variant<NextPositionEnd, FormatEnd, SizeFieldEnd, TerminatorEnd, LastEnd, FixedEnd>;
 
 // A kind of embedded file: the headings that mark it, the correction from a
-// heading's offset to the piece's start, the extension of its pieces and the
-// rule for where a piece ends. A built-in kind keeps only the hits where a
-// file of its kind can begin (format_walks.h); a kind of one's own keeps all.
+// heading's offset to the piece's start, the extension of its pieces, the
+// rule for where a piece ends and the sizes a piece of it may have. A
+// built-in kind keeps only the hits where a file of its kind can begin
+// (format_walks.h); a kind of one's own keeps all.
 struct CarveKind {
     std::string name;
     std::vector<HeadingPattern> headings;
@@ -36,17 +39,30 @@ struct CarveKind {
     std::string extension;
     KindEnd end;
     bool built_in = false;
+    // A longer piece is cut here, as at --max-size; the smaller of the two wins.
+    std::optional<std::uint64_t> max_size = {};
+    // A shorter piece is left out, its record saying so.
+    std::optional<std::uint64_t> min_size = {};
 };
 
 // The kind of one --kind value: a built-in format's name (built_in_formats()), or a kind of one's
 // own as comma-separated key=value fields:
-//   heading=TEXT     four characters, taken as their Windows-1251 bytes
-//   hex=HHHHHHHH     or four bytes in hex, any bytes (exactly one of the two)
+//   heading=TEXT     1 to 16 characters, taken as their Windows-1251 bytes
+//   hex=HEX          or 1 to 16 bytes in hex, two digits each, ?? for any
+//                    byte (exactly one of the two)
+//   case=any         ASCII letters of the heading match in either case
+//                    (case=exact, the default: as given)
 //   correction=N     an integer text as the window reads it (default 0)
 //   ext=.EXT         the pieces' extension (default .bin)
 //   name=NAME        the kind's name in records (default: ext without its dot)
-//   end=RULE         next (the default), fixed:N, through:HEX, until:HEX, or
-//                    field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]
+//   max=N, min=N     the longest piece (cut there, as --max-size cuts) and the
+//                    shortest (a shorter one is left out), counts of bytes
+//   end=RULE         next (the default), fixed:N, through:HEX, until:HEX,
+//                    last:HEX (the last occurrence within max= or --max-size),
+//                    or a size formula: field:OFFSET:WIDTH:le|be, then
+//                    numbers and more fields joined by *, + and - (* first),
+//                    a ':' allowed before each: field:4:4:le+8 (RIFF),
+//                    field:16:2:be*field:28:4:be (SQLite)
 // Throws Error naming the value and what is wrong with it.
 CarveKind parse_kind(std::string_view text);
 // The same for a kind of one's own only.
@@ -69,8 +85,7 @@ std::string built_in_kind_names();
 std::string built_in_kinds_described();
 
 // A short name of the kind's end rule, for records: a format's end name
-// (riff, form, ogg, png, jpeg, gif, bmp, tiff), field, through, until, fixed,
-// next.
+// (riff, png, jpeg, ...), field, through, until, last, fixed, next.
 std::string_view end_rule_name(const KindEnd& end) noexcept;
 
 }  // namespace carving

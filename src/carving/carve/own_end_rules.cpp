@@ -23,28 +23,46 @@ WalkedEnd length_within(ByteSource& source, PieceAt piece, std::uint64_t length)
     return {.length = length, .structure = Structure::unchecked, .problem = {}};
 }
 
+// The field's number, or nothing where it lies past the file's end.
+std::optional<std::uint64_t> field_value(ByteSource& source, PieceAt piece,
+                                         const SizeField& field) {
+    const auto bytes = piece.start <= std::numeric_limits<std::uint64_t>::max() - field.offset
+                           ? view_exactly(source, piece.start + field.offset, field.width)
+                           : std::span<const std::byte>();
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
+    return field.big_endian ? read_big_endian(bytes, 0, field.width)
+                            : read_little_endian(bytes, 0, field.width);
+}
+
 }  // namespace
 
 WalkedEnd size_field_end(ByteSource& source, PieceAt piece, const SizeFieldEnd& rule) {
-    const auto field = piece.start <= std::numeric_limits<std::uint64_t>::max() - rule.offset
-                           ? view_exactly(source, piece.start + rule.offset, rule.width)
-                           : std::span<const std::byte>();
-    if (field.empty()) {
-        return no_end("its size field lies past the end of the file");
+    // The terms added and those taken away, apart, so that no sum on the way
+    // needs a sign.
+    std::uint64_t added = 0;
+    std::uint64_t taken = 0;
+    for (const SizeTerm& term : rule.terms) {
+        std::uint64_t product = term.number;
+        for (const SizeField& field : term.fields) {
+            const std::optional<std::uint64_t> value = field_value(source, piece, field);
+            if (!value) {
+                return no_end("its size field lies past the end of the file");
+            }
+            if (__builtin_mul_overflow(product, *value, &product)) {
+                return no_end("its size field gives a length beyond 64 bits");
+            }
+        }
+        std::uint64_t& total = term.minus ? taken : added;
+        if (__builtin_add_overflow(total, product, &total)) {
+            return no_end("its size field gives a length beyond 64 bits");
+        }
     }
-    const std::uint64_t value = rule.big_endian ? read_big_endian(field, 0, rule.width)
-                                                : read_little_endian(field, 0, rule.width);
-    std::uint64_t scaled = 0;
-    if (__builtin_mul_overflow(value, rule.times, &scaled)) {
-        return no_end("its size field gives a length beyond 64 bits");
-    }
-    const auto plus = static_cast<std::uint64_t>(rule.plus);
-    std::uint64_t length = 0;
-    const bool overflow = rule.plus >= 0 ? __builtin_add_overflow(scaled, plus, &length)
-                                         : __builtin_sub_overflow(scaled, -plus, &length);
-    if (overflow) {
+    if (taken > added) {
         return no_end("its size field gives a length outside 0 to 2^64 - 1");
     }
+    const std::uint64_t length = added - taken;
     const std::uint64_t heading_end = piece.heading + piece.heading_length;
     if (heading_end > piece.start && length < heading_end - piece.start) {
         return no_end("its size field gives a length (" + std::to_string(length) +
@@ -146,6 +164,58 @@ WalkedEnd TerminatorSearch::end(ByteSource& source, PieceAt piece,
     }
     const std::uint64_t length = *hit + (rule_.included ? n : 0) - piece.start;
     return {.length = length, .structure = Structure::unchecked, .problem = {}};
+}
+
+LastFooterSearch::LastFooterSearch(LastEnd rule) : rule_(std::move(rule)) {}
+
+std::optional<std::uint64_t> LastFooterSearch::last_in(ByteSource& source, std::uint64_t from,
+                                                       std::uint64_t to) {
+    const std::uint64_t n = rule_.bytes.size();
+    for (std::uint64_t end = to; end >= from + n;) {
+        const std::uint64_t begin =
+            end - std::min<std::uint64_t>(end - from, ByteSource::kMostViewed);
+        const std::span<const std::byte> block =
+            source.view(begin, static_cast<std::size_t>(end - begin));
+        const auto hit =
+            std::find_end(block.begin(), block.end(), rule_.bytes.begin(), rule_.bytes.end());
+        if (hit != block.end()) {
+            return begin + static_cast<std::uint64_t>(hit - block.begin());
+        }
+        if (begin == from) {
+            break;
+        }
+        // The next view ends where an occurrence across this one's start would.
+        end = begin + n - 1;
+    }
+    return std::nullopt;
+}
+
+WalkedEnd LastFooterSearch::end(ByteSource& source, PieceAt piece, const SizeLimit& limit) {
+    const std::uint64_t n = rule_.bytes.size();
+    const std::uint64_t from = piece.heading + piece.heading_length;
+    const std::uint64_t size = source.size();
+    const std::uint64_t to =
+        piece.start <= size && limit.most < size - piece.start ? piece.start + limit.most : size;
+    std::optional<std::uint64_t> last;
+    if (looked_ && from >= looked_from_ && from <= looked_to_ && to >= looked_to_) {
+        // Only what lies past the stretch looked through last is new: an
+        // occurrence across its end, or wholly after it.
+        const std::uint64_t newer = std::max(from, looked_to_ - std::min(looked_to_, n - 1));
+        const std::optional<std::uint64_t> found = last_in(source, newer, to);
+        last_ = found ? found : last_;
+        looked_to_ = to;
+        last = last_ && *last_ >= from ? last_ : std::nullopt;
+    } else {
+        last = last_ = last_in(source, from, to);
+        looked_from_ = from;
+        looked_to_ = to;
+        looked_ = true;
+    }
+    if (!last) {
+        return no_end("no footer within " + std::to_string(limit.most) + " bytes (" + limit.name +
+                      ")");
+    }
+    return {.length = *last + n - piece.start, .structure = Structure::unchecked, .problem = {}};
 }
 
 }  // namespace carving

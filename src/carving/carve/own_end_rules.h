@@ -14,15 +14,28 @@ namespace carving {
 // The ends a kind of one's own can have. Each piece starts at a position (the
 // heading's offset + the kind's correction).
 
-// A size field in the piece's header: `width` bytes (1, 2, 4 or 8) at
-// `offset` from the piece's start, read in the given byte order; the piece's
-// length is the value times `times`, plus `plus`.
-struct SizeFieldEnd {
+// A number in the piece's header: `width` bytes (1, 2, 4 or 8) at `offset`
+// from the piece's start, read in the given byte order.
+struct SizeField {
     std::uint64_t offset = 0;
     std::size_t width = 4;
     bool big_endian = false;
-    std::uint64_t times = 1;
-    std::int64_t plus = 0;
+    friend bool operator==(const SizeField&, const SizeField&) = default;
+};
+
+// One term of a size formula: a number times header fields (none, one or
+// more), added to the length or taken from it.
+struct SizeTerm {
+    std::uint64_t number = 1;
+    std::vector<SizeField> fields;
+    bool minus = false;
+    friend bool operator==(const SizeTerm&, const SizeTerm&) = default;
+};
+
+// The piece's length as a sum of terms: RIFF's size field at 4 plus 8, or
+// SQLite's page size at 16 times its page count at 28.
+struct SizeFieldEnd {
+    std::vector<SizeTerm> terms;
     friend bool operator==(const SizeFieldEnd&, const SizeFieldEnd&) = default;
 };
 
@@ -32,6 +45,14 @@ struct TerminatorEnd {
     std::vector<std::byte> bytes;
     bool included = true;
     friend bool operator==(const TerminatorEnd&, const TerminatorEnd&) = default;
+};
+
+// The last occurrence of `bytes` after the heading and within the kind's
+// largest size ends the piece, through them: a footer looked for from the
+// far end back, as in a PDF, whose updates append more "%%EOF".
+struct LastEnd {
+    std::vector<std::byte> bytes;
+    friend bool operator==(const LastEnd&, const LastEnd&) = default;
 };
 
 struct FixedEnd {
@@ -46,7 +67,7 @@ struct PieceAt {
     std::uint64_t heading_length;  // and the heading's bytes
 };
 
-// The length the field gives, or nothing with the problem said: a field
+// The length the formula gives, or nothing with the problem said: a field
 // past the file's end, a length that overflows, ends before the heading's end
 // or reaches past the file's end.
 WalkedEnd size_field_end(ByteSource& source, PieceAt piece, const SizeFieldEnd& rule);
@@ -92,6 +113,30 @@ class TerminatorSearch {
     std::uint64_t looked_from_ = 0;
     std::uint64_t looked_to_ = 0;
     bool found_ = false;
+    bool looked_ = false;
+};
+
+// Finds the last occurrence of a footer for pieces asked for in ascending
+// order, reading each byte about once in all: it remembers the last
+// occurrence in the stretch it looked through last.
+class LastFooterSearch {
+  public:
+    explicit LastFooterSearch(LastEnd rule);
+
+    // The piece through the last occurrence wholly after the heading and
+    // within the limit's bytes of the piece's start, or nothing with the
+    // problem said.
+    WalkedEnd end(ByteSource& source, PieceAt piece, const SizeLimit& limit);
+
+  private:
+    // The last occurrence wholly inside [from, to), looked for from `to` back.
+    std::optional<std::uint64_t> last_in(ByteSource& source, std::uint64_t from, std::uint64_t to);
+
+    LastEnd rule_;
+    // The last occurrence wholly inside [looked_from_, looked_to_), if any.
+    std::uint64_t looked_from_ = 0;
+    std::uint64_t looked_to_ = 0;
+    std::optional<std::uint64_t> last_;
     bool looked_ = false;
 };
 

@@ -8,15 +8,19 @@
 #include "carving/carve/carve_kind.h"
 #include "carving/files/error.h"
 #include "carving/pieces/piece_range.h"
-#include "carving/search/heading.h"
 #include "carving/text/byte_count.h"
+#include "carving/text/code_pages.h"
 #include "carving/text/integer_text.h"
+#include "carving/text/utf8.h"
 
 namespace carving {
 namespace {
 
 constexpr std::size_t kLongestTerminator = 64;
-constexpr std::string_view kFieldForm = "field:OFFSET:WIDTH:le|be[:*TIMES][:+PLUS|:-PLUS]";
+constexpr std::string_view kFieldForm = "field:OFFSET:WIDTH:le|be";
+constexpr std::string_view kEndForms =
+    "next, fixed:N, through:HEX, until:HEX, last:HEX, field:OFFSET:WIDTH:le|be and *, + or - "
+    "numbers and fields";
 
 [[noreturn]] void refuse(std::string_view kind, const std::string& why) {
     throw Error("The kind '" + std::string(kind) + "': " + why);
@@ -59,6 +63,27 @@ std::optional<std::vector<std::byte>> hex_bytes(std::string_view text) {
     return bytes;
 }
 
+// Hex digits two a byte, or "??" for any byte, as a heading.
+std::optional<HeadingPattern> hex_heading_of(std::string_view text) {
+    std::string digits(text);
+    std::vector<std::size_t> any;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        if (digits.compare(i, 2, "??") == 0) {
+            digits.replace(i, 2, "00");
+            any.push_back(i / 2);
+        }
+    }
+    const auto bytes = hex_bytes(digits);
+    if (!bytes || bytes->size() > HeadingPattern::kLongest) {
+        return std::nullopt;
+    }
+    HeadingPattern heading(*bytes);
+    for (const std::size_t k : any) {
+        heading.take_any_byte_at(k);
+    }
+    return heading;
+}
+
 class OwnKindParser {
   public:
     explicit OwnKindParser(std::string_view text) : text_(text) {}
@@ -79,7 +104,14 @@ class OwnKindParser {
             take(kind, field.substr(0, equals), field.substr(equals + 1));
         }
         if (kind.headings.empty()) {
-            refuse(text_, "it names no heading (heading=TEXT or hex=HHHHHHHH)");
+            refuse(text_, "it names no heading (heading=TEXT or hex=HEX)");
+        }
+        if (either_case_) {
+            kind.headings.front().take_either_letter_case();
+        }
+        if (kind.min_size && kind.max_size && *kind.min_size > *kind.max_size) {
+            refuse(text_, "min=" + std::to_string(*kind.min_size) + " is past max=" +
+                              std::to_string(*kind.max_size) + ": every piece would be left out");
         }
         if (kind.name.empty()) {
             kind.name = kind.extension.starts_with('.') ? kind.extension.substr(1) : kind.extension;
@@ -110,31 +142,52 @@ class OwnKindParser {
             kind.name = std::string(value);
         } else if (key == "end") {
             kind.end = end_rule(value);
+        } else if (key == "case") {
+            if (value != "any" && value != "exact") {
+                refuse(text_, "case=" + std::string(value) + " is neither case=any nor case=exact");
+            }
+            either_case_ = value == "any";
+        } else if (key == "max") {
+            kind.max_size = count("max=N", value);
+            if (*kind.max_size == 0) {
+                refuse(text_, "max=0 would cut every piece to nothing: give 1 or more");
+            }
+        } else if (key == "min") {
+            kind.min_size = count("min=N", value);
         } else {
             refuse(text_, "unknown key '" + std::string(key) +
-                              "' (heading, hex, correction, ext, name, end)");
+                              "' (heading, hex, case, correction, ext, name, min, max, end)");
         }
         if (kind.headings.size() > 1 || (seen_.contains("heading") && seen_.contains("hex"))) {
             refuse(text_, "give the heading once, as heading= or hex=");
         }
     }
 
+    // 1 to 16 characters, each as its Windows-1251 byte.
     HeadingPattern text_heading(std::string_view value) const {
-        const auto signature = signature_from_heading(value);
-        if (std::holds_alternative<HeadingProblem>(signature) || utf8_length(value) != 4) {
-            refuse(text_, "the heading '" + std::string(value) +
-                              "' is not four characters of Windows-1251 (hex= takes any bytes)");
+        std::vector<std::byte> bytes;
+        for (std::string_view rest = value; !rest.empty();) {
+            const auto code = unicode_to_cp1251(pop_utf8_character(rest));
+            if (!code) {
+                refuse(text_, "the heading '" + std::string(value) +
+                                  "' holds a character outside Windows-1251 (hex= takes any "
+                                  "bytes)");
+            }
+            bytes.push_back(static_cast<std::byte>(*code));
         }
-        return HeadingPattern(std::get<Signature>(signature));
+        if (bytes.empty() || bytes.size() > HeadingPattern::kLongest) {
+            refuse(text_, "the heading '" + std::string(value) + "' is not 1 to 16 characters");
+        }
+        return HeadingPattern(bytes);
     }
 
     HeadingPattern hex_heading(std::string_view value) const {
-        const auto bytes = hex_bytes(value);
-        if (!bytes || bytes->size() != 4) {
+        const std::optional<HeadingPattern> heading = hex_heading_of(value);
+        if (!heading) {
             refuse(text_, "the heading '" + std::string(value) +
-                              "' is not four bytes in hex (eight hex digits)");
+                              "' is not 1 to 16 bytes in hex, two digits or ?? each");
         }
-        return HeadingPattern(*bytes);
+        return *heading;
     }
 
     std::int64_t correction(std::string_view value) const {
@@ -146,25 +199,9 @@ class OwnKindParser {
     }
 
     KindEnd end_rule(std::string_view value) const;
-    SizeFieldEnd size_field(const std::vector<std::string_view>& parts) const;
-
-    static bool is_amount(std::string_view part) {
-        return part.starts_with('+') || part.starts_with('-');
-    }
-
-    // Why `part` cannot stand after `before` in a size field.
-    static std::string_view misplaced(std::string_view part, std::string_view before) {
-        if (part.starts_with('*')) {
-            return before.starts_with('*')
-                       ? "is a second multiplier; give *TIMES at most once"
-                       : "comes after the amount; the multiplier comes first, as it is applied "
-                         "first";
-        }
-        if (is_amount(part)) {
-            return "is a second amount; give +PLUS or -PLUS at most once";
-        }
-        return "is none of *TIMES, +PLUS, -PLUS";
-    }
+    SizeFieldEnd size_formula(std::string_view formula) const;
+    void factor(std::string_view& rest, SizeTerm& term) const;
+    SizeField field(std::string_view& rest) const;
 
     // A count of bytes (byte_count.h) in the end rule, `what` naming its place.
     std::uint64_t count(std::string_view what, std::string_view number) const {
@@ -175,84 +212,124 @@ class OwnKindParser {
         }
     }
 
-    static std::size_t utf8_length(std::string_view text) {
-        std::size_t count = 0;
-        for (const char c : text) {
-            count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-        }
-        return count;
-    }
-
     std::string_view text_;
     std::set<std::string> seen_;
+    bool either_case_ = false;
 };
 
 KindEnd OwnKindParser::end_rule(std::string_view value) const {
-    const std::vector<std::string_view> parts = split(value, ':');
-    const std::string_view form = parts.front();
-    if (form == "next" && parts.size() == 1) {
+    const std::size_t colon = value.find(':');
+    const std::string_view form = value.substr(0, colon);
+    const std::string_view rest = colon == std::string_view::npos ? "" : value.substr(colon + 1);
+    if (form == "next" && colon == std::string_view::npos) {
         return NextPositionEnd{};
     }
-    if (form == "fixed" && parts.size() == 2) {
-        const std::uint64_t length = count("fixed:N", parts[1]);
+    if (form == "fixed" && !rest.empty()) {
+        const std::uint64_t length = count("fixed:N", rest);
         if (length == 0) {
             refuse(text_, "fixed:N needs a length N of at least 1");
         }
         return FixedEnd{length};
     }
-    if ((form == "through" || form == "until") && parts.size() == 2) {
-        const auto bytes = hex_bytes(parts[1]);
+    if ((form == "through" || form == "until" || form == "last") &&
+        colon != std::string_view::npos) {
+        const auto bytes = hex_bytes(rest);
         if (!bytes || bytes->size() > kLongestTerminator) {
             refuse(text_, std::string(form) + ":HEX needs 1 to 64 bytes in hex, two digits each");
+        }
+        if (form == "last") {
+            return LastEnd{*bytes};
         }
         return TerminatorEnd{*bytes, form == "through"};
     }
     if (form == "field") {
-        return size_field(parts);
+        return size_formula(value);
     }
-    refuse(text_, "the end '" + std::string(value) +
-                      "' is none of next, fixed:N, through:HEX, until:HEX, " +
-                      std::string(kFieldForm));
+    refuse(text_, "the end '" + std::string(value) + "' is none of " + std::string(kEndForms));
 }
 
-SizeFieldEnd OwnKindParser::size_field(const std::vector<std::string_view>& parts) const {
-    if (parts.size() < 4 || parts.size() > 6) {
-        refuse(text_, std::string(kFieldForm) +
-                          ": it takes an offset, a width, a byte order and at most a "
-                          "multiplier and an amount");
+// Terms joined by + and -, each factors joined by *: numbers, and fields
+// field:OFFSET:WIDTH:le|be. A ':' may stand before each + - or *, as in
+// field:4:4:le:+8.
+SizeFieldEnd OwnKindParser::size_formula(std::string_view formula) const {
+    SizeFieldEnd end;
+    std::string_view rest = formula;
+    bool minus = false;
+    for (;;) {
+        SizeTerm term{.number = 1, .fields = {}, .minus = minus};
+        factor(rest, term);
+        for (;;) {
+            if (rest.size() >= 2 && rest.front() == ':' &&
+                std::string_view("*+-").find(rest[1]) != std::string_view::npos) {
+                rest.remove_prefix(1);
+            }
+            if (!rest.starts_with('*')) {
+                break;
+            }
+            rest.remove_prefix(1);
+            factor(rest, term);
+        }
+        end.terms.push_back(std::move(term));
+        if (rest.empty()) {
+            return end;
+        }
+        if (rest.front() != '+' && rest.front() != '-') {
+            refuse(text_, "the end '" + std::string(formula) + "': " + quoted(rest) +
+                              " is none of *, + or - and a number or " + std::string(kFieldForm));
+        }
+        minus = rest.front() == '-';
+        rest.remove_prefix(1);
     }
-    SizeFieldEnd field;
-    field.offset = count("the field's offset", parts[1]);
-    const std::uint64_t width = count("the field's width", parts[2]);
+}
+
+// A number or a field from the front of `rest`, into the term's product.
+void OwnKindParser::factor(std::string_view& rest, SizeTerm& term) const {
+    if (rest.starts_with("field:")) {
+        rest.remove_prefix(6);
+        term.fields.push_back(field(rest));
+        return;
+    }
+    const std::size_t length = std::min(rest.find_first_of(":*+-"), rest.size());
+    if (length == 0) {
+        refuse(text_, "the size formula lacks a number or field " +
+                          (rest.empty() ? std::string("at its end") : "before " + quoted(rest)));
+    }
+    const std::uint64_t number = count("a number of the size formula", rest.substr(0, length));
+    rest.remove_prefix(length);
+    if (__builtin_mul_overflow(term.number, number, &term.number)) {
+        refuse(text_, "the size formula's numbers multiply beyond 64 bits");
+    }
+}
+
+// OFFSET:WIDTH:le|be from the front of `rest`.
+SizeField OwnKindParser::field(std::string_view& rest) const {
+    const auto part = [&rest]() {
+        const std::size_t length = std::min(rest.find_first_of(":*+-"), rest.size());
+        const std::string_view taken = rest.substr(0, length);
+        rest.remove_prefix(length);
+        return taken;
+    };
+    const auto separator = [&]() {
+        if (!rest.starts_with(':')) {
+            refuse(text_, "a field is " + std::string(kFieldForm) +
+                              ": it takes an offset, a width and a byte order");
+        }
+        rest.remove_prefix(1);
+    };
+    SizeField field;
+    field.offset = count("the field's offset", part());
+    separator();
+    const std::uint64_t width = count("the field's width", part());
     if (width != 1 && width != 2 && width != 4 && width != 8) {
         refuse(text_, std::string(kFieldForm) + ": the width is 1, 2, 4 or 8 bytes");
     }
-    if (parts[3] != "le" && parts[3] != "be") {
+    field.width = static_cast<std::size_t>(width);
+    separator();
+    const std::string_view order = part();
+    if (order != "le" && order != "be") {
         refuse(text_, std::string(kFieldForm) + ": the byte order is le or be");
     }
-    field.width = static_cast<std::size_t>(width);
-    field.big_endian = parts[3] == "be";
-    // At most a multiplier, then at most an amount: the order the length is
-    // worked out in.
-    std::size_t next = 4;
-    if (next < parts.size() && parts[next].starts_with('*')) {
-        field.times = count("the field's multiplier", parts[next].substr(1));
-        if (field.times == 0) {
-            refuse(text_, std::string(kFieldForm) + ": " + quoted(parts[next]) +
-                              " is none of *TIMES (at least 1)");
-        }
-        ++next;
-    }
-    if (next < parts.size() && is_amount(parts[next])) {
-        const auto amount =
-            static_cast<std::int64_t>(count("the field's amount", parts[next].substr(1)));
-        field.plus = parts[next].starts_with('+') ? amount : -amount;
-        ++next;
-    }
-    if (next < parts.size()) {
-        refuse(text_, std::string(kFieldForm) + ": " + quoted(parts[next]) + " " +
-                          std::string(misplaced(parts[next], parts[next - 1])));
-    }
+    field.big_endian = order == "be";
     return field;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "carving/files/error.h"
+
 namespace carving {
 namespace {
 
@@ -28,12 +30,30 @@ std::optional<std::string> refusal(const WalkedEnd& walked, std::uint64_t availa
     return std::nullopt;
 }
 
+// The smaller of the kind's max= and the planner's limit.
+std::optional<SizeLimit> limit_of_kind(const CarveKind& kind,
+                                       const std::optional<SizeLimit>& limit) {
+    if (kind.max_size && (!limit || *kind.max_size < limit->most)) {
+        return SizeLimit{*kind.max_size, "max= of the kind " + kind.name};
+    }
+    return limit;
+}
+
 }  // namespace
 
 PiecePlanner::PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& source,
                            std::optional<SizeLimit> limit)
-    : kinds_(kinds), source_(source), size_(source.size()), limit_(std::move(limit)) {
+    : kinds_(kinds), source_(source), size_(source.size()) {
     for (const CarveKind& kind : kinds_) {
+        limits_.push_back(limit_of_kind(kind, limit));
+        const auto* footer = std::get_if<LastEnd>(&kind.end);
+        if (footer != nullptr && !limits_.back()) {
+            throw Error("The kind " + kind.name +
+                        " ends at the last footer within its largest size: give it max=N, or "
+                        "give --max-size");
+        }
+        footers_.push_back(footer != nullptr ? std::optional(LastFooterSearch(*footer))
+                                             : std::nullopt);
         const auto* terminator = std::get_if<TerminatorEnd>(&kind.end);
         terminators_.push_back(terminator != nullptr ? std::optional(TerminatorSearch(*terminator))
                                                      : std::nullopt);
@@ -57,7 +77,10 @@ WalkedEnd PiecePlanner::walk(const KindPosition& at) {
     if (const auto* fixed = std::get_if<FixedEnd>(&end)) {
         return fixed_end(source_, piece, *fixed);
     }
-    return terminators_[at.kind]->end(source_, piece, limit_);
+    if (footers_[at.kind]) {
+        return footers_[at.kind]->end(source_, piece, *limit_of(at.kind));
+    }
+    return terminators_[at.kind]->end(source_, piece, limit_of(at.kind));
 }
 
 std::optional<PlannedPiece> PiecePlanner::plan(const KindPosition& at,
@@ -111,13 +134,13 @@ void PiecePlanner::end_at_next(PlannedPiece& piece, std::uint64_t next) const {
 }
 
 void PiecePlanner::cap(PlannedPiece& piece) const {
-    if (!limit_ || piece.length() <= limit_->most) {
+    const std::optional<SizeLimit>& limit = limit_of(piece.kind);
+    if (!limit || piece.length() <= limit->most) {
         return;
     }
-    piece.warnings.push_back("is cut at " + std::to_string(limit_->most) + " bytes (" +
-                             limit_->name + "); it would have held " +
-                             std::to_string(piece.length()));
-    piece.end = piece.start + limit_->most;
+    piece.warnings.push_back("is cut at " + std::to_string(limit->most) + " bytes (" + limit->name +
+                             "); it would have held " + std::to_string(piece.length()));
+    piece.end = piece.start + limit->most;
     piece.reason = "max-size";
 }
 

@@ -45,12 +45,15 @@ struct PlannedPiece {
 //   link of an Ogg file) gives no piece;
 // - nothing reaches past the data file's end ("file-end", with a warning
 //   where the next position lies past it);
-// - a size limit cuts a longer piece at its length ("max-size").
+// - a size limit cuts a longer piece at its length ("max-size"): the
+//   planner's, or the kind's max= where that is smaller.
 // The data file's size is read once, when the planner is made. Pieces are
 // best asked for in ascending order of position: a format's walks and the
 // terminators' search then share their work along the file.
 class PiecePlanner {
   public:
+    // Throws Error when a kind ends by its last footer and neither it nor
+    // the planner has a size limit to look within.
     PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& source,
                  std::optional<SizeLimit> limit);
 
@@ -65,12 +68,15 @@ class PiecePlanner {
     WalkedEnd walk(const KindPosition& at);
     void end_at_next(PlannedPiece& piece, std::uint64_t next) const;
     void cap(PlannedPiece& piece) const;
+    const std::optional<SizeLimit>& limit_of(std::size_t kind) const { return limits_[kind]; }
 
     const std::vector<CarveKind>& kinds_;
     ByteSource& source_;
     std::uint64_t size_;
-    std::optional<SizeLimit> limit_;
+    // Each kind's size limit, the smaller of its own and the planner's.
+    std::vector<std::optional<SizeLimit>> limits_;
     std::vector<std::optional<TerminatorSearch>> terminators_;
+    std::vector<std::optional<LastFooterSearch>> footers_;
     std::vector<std::unique_ptr<FormatWalker>> walkers_;
 };
 

@@ -6,11 +6,15 @@
 
 #include "byte_fields.h"
 #include "carving/files/error.h"
+#include "size_formulas.h"
 
 namespace carving {
 namespace {
 
+using test_files::be;
 using test_files::bytes_of;
+using test_files::field_end;
+using test_files::le;
 
 HeadingPattern heading_of(std::string_view bytes) {
     return HeadingPattern(bytes_of(bytes));
@@ -62,15 +66,24 @@ TEST(ParseKind, OwnKindsTakeEveryEndForm) {
         {"heading=WBND,end=fixed:0x800", FixedEnd{2048}},
         {"heading=WBND,end=through:FFd9", TerminatorEnd{{std::byte{0xFF}, std::byte{0xD9}}, true}},
         {"heading=WBND,end=until:00", TerminatorEnd{{std::byte{0}}, false}},
-        {"heading=RIFF,end=field:4:4:le:+8", SizeFieldEnd{4, 4, false, 1, 8}},
-        {"heading=WBND,end=field:0x10:2:be:*2048:-3", SizeFieldEnd{16, 2, true, 2048, -3}},
-        {"heading=WBND,end=field:8:8:le", SizeFieldEnd{8, 8, false, 1, 0}},
+        {"heading=WBND,end=last:2525454F46",
+         LastEnd{{std::byte{'%'}, std::byte{'%'}, std::byte{'E'}, std::byte{'O'}, std::byte{'F'}}}},
+        // Size formulas: today's colons before * + -, and without them.
+        {"heading=RIFF,end=field:4:4:le:+8", field_end(le(4, 4), 1, 8)},
+        {"heading=RIFF,end=field:4:4:le+8", field_end(le(4, 4), 1, 8)},
+        {"heading=WBND,end=field:0x10:2:be:*2048:-3", field_end(be(16, 2), 2048, -3)},
+        {"heading=WBND,end=field:8:8:le", field_end(le(8, 8))},
+        {"heading=WBND,end=field:16:2:be*field:28:4:be",
+         SizeFieldEnd{{{1, {be(16, 2), be(28, 4)}, false}}}},
+        {"heading=WBND,end=field:4:4:le+2*field:8:2:be*3-1K",
+         SizeFieldEnd{{{1, {le(4, 4)}, false}, {6, {be(8, 2)}, false}, {1024, {}, true}}}},
+        {"heading=WBND,end=field:4:4:le:+8:*2", field_end(le(4, 4), 1, 16)},
         // counts of bytes, as the command line's options take them
         {"heading=WBND,end=fixed:64K", FixedEnd{65536}},
         {"heading=WBND,end=field:0x100000000:1:le:*2K:+1M",
-         SizeFieldEnd{0x100000000, 1, false, 2048, 1 << 20}},
+         field_end(le(0x100000000, 1), 2048, 1 << 20)},
         {"heading=WBND,end=field:4:4:le:-9223372036854775807",
-         SizeFieldEnd{4, 4, false, 1, -9223372036854775807}},
+         field_end(le(4, 4), 1, -9223372036854775807)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_kind(c.text).end, c.end) << c.text;
@@ -92,6 +105,55 @@ TEST(ParseKind, OwnKindsTakeHeadingTextOrHexCorrectionExtensionAndName) {
     EXPECT_EQ(unnamed.correction, -4);
 }
 
+// A heading of 1 to 16 characters or bytes, any byte for ??, letters in
+// either case with case=any.
+TEST(ParseKind, OwnKindsTakeHeadingsOfEveryForm) {
+    const auto any_at = [](std::string_view bytes, std::initializer_list<std::size_t> places) {
+        HeadingPattern heading = heading_of(bytes);
+        for (const std::size_t k : places) {
+            heading.take_any_byte_at(k);
+        }
+        return heading;
+    };
+    const auto either_case = [](HeadingPattern heading) {
+        heading.take_either_letter_case();
+        return heading;
+    };
+    const struct {
+        const char* text;
+        HeadingPattern heading;
+    } cases[] = {
+        {"heading=B", heading_of("B")},
+        {"heading=BM", heading_of("BM")},
+        {"heading=SQLite format 3", heading_of("SQLite format 3")},
+        {"heading=Звук и тишина!!", heading_of("\xC7\xE2\xF3\xEA \xE8 \xF2\xE8\xF8\xE8\xED\xE0!!")},
+        {"hex=FF", heading_of("\xFF")},
+        {"hex=53514C69746520666F726D617420330a", heading_of("SQLite format 3\n")},
+        {"hex=FFD8FF??", any_at(std::string_view("\xFF\xD8\xFF\0", 4), {3})},
+        {"hex=??????", any_at(std::string_view("\0\0\0", 3), {0, 1, 2})},
+        {"heading=RIFF,case=any", either_case(heading_of("RIFF"))},
+        {"heading=<html,case=any", either_case(heading_of("<html"))},
+        {"hex=52??4646,case=any", either_case(any_at(std::string_view("R\0FF", 4), {1}))},
+        {"heading=RIFF,case=exact", heading_of("RIFF")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_kind(c.text).headings, std::vector{c.heading}) << c.text;
+    }
+    // case=any makes "<html" take "<HtMl", and nothing but the case differs.
+    const HeadingPattern html = parse_kind("heading=<html,case=any").headings.front();
+    EXPECT_TRUE(html.stands_at(bytes_of("<HtMl").data()));
+    EXPECT_FALSE(html.stands_at(bytes_of("<Htm\xCC").data()));
+    EXPECT_FALSE(html.stands_at(bytes_of("\x1CHTML").data()));
+}
+
+TEST(ParseKind, OwnKindsTakeTheirLargestAndSmallestSize) {
+    const CarveKind kind = parse_kind("heading=WBND,max=64K,min=0x20");
+    EXPECT_EQ(kind.max_size, 65536u);
+    EXPECT_EQ(kind.min_size, 32u);
+    EXPECT_EQ(parse_kind("heading=WBND").max_size, std::nullopt);
+    EXPECT_EQ(parse_kind("wav").min_size, std::nullopt);
+}
+
 TEST(ParseKind, RefusesWhatItCannotReadSayingWhy) {
     const struct {
         const char* text;
@@ -101,39 +163,51 @@ TEST(ParseKind, RefusesWhatItCannotReadSayingWhy) {
          "'jpg' is no key=value field (a built-in kind is one of wav, avi, webp, aiff, "
          "ogg, png, jpeg, gif, bmp, tiff)"},
         {"", "'' is no key=value field"},
-        {"ext=.x", "it names no heading (heading=TEXT or hex=HHHHHHHH)"},
-        {"heading=WAV", "the heading 'WAV' is not four characters of Windows-1251"},
-        {"heading=WAVES", "the heading 'WAVES' is not four characters"},
-        {"hex=0102030", "the heading '0102030' is not four bytes in hex"},
-        {"hex=010203", "the heading '010203' is not four bytes in hex"},
+        {"ext=.x", "it names no heading (heading=TEXT or hex=HEX)"},
+        {"heading=", "the heading '' is not 1 to 16 characters"},
+        {"heading=SQLite format 3\\0", "the heading 'SQLite format 3\\0' is not 1 to 16"},
+        {"heading=WAVä", "the heading 'WAVä' holds a character outside Windows-1251"},
+        {"hex=0102030", "the heading '0102030' is not 1 to 16 bytes in hex"},
+        {"hex=", "the heading '' is not 1 to 16 bytes in hex"},
+        {"hex=000102030405060708090A0B0C0D0E0F10", "is not 1 to 16 bytes in hex"},
+        {"hex=FF?D", "the heading 'FF?D' is not 1 to 16 bytes in hex, two digits or ?? each"},
+        {"hex=F??F", "the heading 'F??F' is not 1 to 16 bytes in hex"},
         {"heading=WAVE,hex=01020304", "give the heading once"},
         {"heading=WAVE,heading=WAVE", "'heading' is given twice"},
         {"heading=WAVE,size=3", "unknown key 'size'"},
+        {"heading=WAVE,case=upper", "case=upper is neither case=any nor case=exact"},
+        {"heading=WAVE,max=0", "max=0 would cut every piece to nothing"},
+        {"heading=WAVE,max=1k", "max=N: '1k' is no count of bytes"},
+        {"heading=WAVE,min=-1", "min=N: '-1' is no count of bytes"},
+        {"heading=WAVE,min=2K,max=1K", "min=2048 is past max=1024"},
         {"heading=WAVE,correction=1.5", "the correction '1.5' is no integer"},
         {"heading=WAVE,end=fixed:0", "fixed:N needs a length N of at least 1"},
         {"heading=WAVE,end=through:F", "through:HEX needs 1 to 64 bytes in hex"},
+        {"heading=WAVE,end=last:", "last:HEX needs 1 to 64 bytes in hex"},
+        {"heading=WAVE,end=last:??", "last:HEX needs 1 to 64 bytes in hex"},
         {"heading=WAVE,end=field:4:3:le", "the width is 1, 2, 4 or 8 bytes"},
         {"heading=WAVE,end=field:4:4:me", "the byte order is le or be"},
-        {"heading=WAVE,end=field:4:4", "it takes an offset, a width, a byte order"},
-        {"heading=WAVE,end=field:4:4:le:*0", "'*0' is none of *TIMES (at least 1)"},
-        {"heading=WAVE,end=field:4:4:le:/2", "'/2' is none of *TIMES"},
-        {"heading=WAVE,end=field:4:4:le:*2:/2", "'/2' is none of *TIMES"},
-        {"heading=WAVE,end=field:4:4:le:*2:*3", "'*3' is a second multiplier"},
-        {"heading=WAVE,end=field:4:4:le:+1:+2", "'+2' is a second amount"},
-        {"heading=WAVE,end=field:4:4:le:-1:+9", "'+9' is a second amount"},
-        {"heading=WAVE,end=field:4:4:le:+8:*2", "'*2' comes after the amount"},
-        {"heading=WAVE,end=field:4:4:le:*", "the field's multiplier: '' is no count of bytes"},
-        {"heading=WAVE,end=field:4:4:le:+", "the field's amount: '' is no count of bytes"},
-        {"heading=WAVE,end=field:-4:4:le", "the field's offset: '-4' is no count of bytes"},
+        {"heading=WAVE,end=field:4:4", "a field is field:OFFSET:WIDTH:le|be"},
+        {"heading=WAVE,end=field:4", "a field is field:OFFSET:WIDTH:le|be"},
+        {"heading=WAVE,end=field:4:4:le:/2", "':/2' is none of *, + or - and a number or"},
+        {"heading=WAVE,end=field:4:4:le*2/2", "'2/2' is no count of bytes"},
+        {"heading=WAVE,end=field:4:4:le:", "':' is none of *, + or -"},
+        {"heading=WAVE,end=field:4:4:le:*", "the size formula lacks a number or field at its end"},
+        {"heading=WAVE,end=field:4:4:le+-8", "lacks a number or field before '-8'"},
+        {"heading=WAVE,end=field:4:4:le+field:", "the field's offset: '' is no count"},
+        {"heading=WAVE,end=field:-4:4:le", "the field's offset: '' is no count of bytes"},
         {"heading=WAVE,end=field:4:4:le:+9223372036854775808",
-         "the field's amount: '9223372036854775808' is too large"},
+         "'9223372036854775808' is too large"},
+        {"heading=WAVE,end=field:4:4:le*4T*4T*4T", "the size formula's numbers multiply beyond 64"},
         {"heading=WAVE,end=fixed:18446744073709551615",
          "fixed:N: '18446744073709551615' is too large"},
         {"heading=WAVE,end=fixed:1k", "fixed:N: '1k' is no count of bytes"},
         {"heading=WAVE,name=", "name= is empty"},
         {"heading=WAVE,ext=/../x", "the extension '/../x' holds a path separator"},
         {"heading=WAVE,ext=a/b", "the extension 'a/b' holds a path separator"},
-        {"heading=WAVE,end=size", "the end 'size' is none of next, fixed:N"},
+        {"heading=WAVE,end=size",
+         "the end 'size' is none of next, fixed:N, through:HEX, "
+         "until:HEX, last:HEX, field:"},
     };
     for (const auto& c : cases) {
         try {

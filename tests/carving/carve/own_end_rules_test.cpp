@@ -8,6 +8,7 @@
 #include "carving/files/error.h"
 #include "faulty_system_calls.h"
 #include "scratch_directory.h"
+#include "size_formulas.h"
 #include "sparse_file.h"
 #include "test_files.h"
 
@@ -19,7 +20,10 @@ std::optional<SizeLimit> within(std::optional<std::uint64_t> most) {
     return most ? std::optional(SizeLimit{*most, "--max-size"}) : std::nullopt;
 }
 
+using test_files::be;
 using test_files::bytes_of;
+using test_files::field_end;
+using test_files::le;
 
 // "head" at 4, a piece starting at 2 (correction -2): the bytes of the piece's
 // header from 2 on are "..head", then 0x10 0x00 (16 little-endian, 4096 big).
@@ -33,20 +37,56 @@ TEST(OwnEndRules, ASizeFieldGivesValueTimesMultiplierPlusAmount) {
         std::optional<std::uint64_t> length;
         const char* problem;
     } cases[] = {
-        {{6, 2, false, 1, 0}, 16, ""},
-        {{6, 1, false, 1, -10}, 6, ""},
-        {{6, 1, false, 1, -11}, {}, "that ends before its heading does"},
-        {{6, 2, false, 1, 8}, {}, "its length (24) reaches past the end of the file"},
-        {{6, 2, true, 1, 0}, {}, "its length (4096) reaches past"},
-        {{6, 1, false, 0x8000000000000000, 0}, {}, "a length beyond 64 bits"},
-        {{6, 1, false, 1, -17}, {}, "outside 0 to 2^64 - 1"},
-        {{30, 4, false, 1, 0}, {}, "its size field lies past the end of the file"},
-        {{7, 1, false, 3, 0}, {}, "ends before its heading"},
+        {field_end(le(6, 2)), 16, ""},
+        {field_end(le(6, 1), 1, -10), 6, ""},
+        {field_end(le(6, 1), 1, -11), {}, "that ends before its heading does"},
+        {field_end(le(6, 2), 1, 8), {}, "its length (24) reaches past the end of the file"},
+        {field_end(be(6, 2)), {}, "its length (4096) reaches past"},
+        {field_end(le(6, 1), 0x8000000000000000), {}, "a length beyond 64 bits"},
+        {field_end(le(6, 1), 1, -17), {}, "outside 0 to 2^64 - 1"},
+        {field_end(le(30, 4)), {}, "its size field lies past the end of the file"},
+        {field_end(le(7, 1), 3), {}, "ends before its heading"},
     };
     for (const auto& c : cases) {
         const WalkedEnd end = size_field_end(source, piece, c.field);
         EXPECT_EQ(end.length, c.length) << c.problem;
         EXPECT_EQ(end.structure, Structure::unchecked);
+        EXPECT_NE(end.problem.find(c.problem), std::string::npos) << end.problem;
+    }
+}
+
+// A header as SQLite's: the page size, 512, in 2 bytes big-endian at 16, the
+// page count, 3, in 4 at 28.
+TEST(OwnEndRules, ASizeFormulaSumsProductsOfFieldsAndNumbers) {
+    std::string database(2000, '\0');
+    database.replace(0, 16, std::string("SQLite format 3\0", 16));
+    database.replace(16, 2, test_files::big(512, 2));
+    database.replace(28, 4, test_files::big(3, 4));
+    MemorySource source(bytes_of(database));
+    const auto pages = [](std::vector<SizeTerm> more) {
+        std::vector<SizeTerm> terms{{1, {be(16, 2), be(28, 4)}, false}};
+        terms.insert(terms.end(), more.begin(), more.end());
+        return SizeFieldEnd{terms};
+    };
+    constexpr std::uint64_t kMost = 0xFFFF'FFFF'FFFF'FFFF;
+    const struct {
+        SizeFieldEnd formula;
+        std::optional<std::uint64_t> length;
+        const char* problem;
+    } cases[] = {
+        {pages({}), 1536, ""},
+        {pages({{100, {}, false}}), 1636, ""},
+        {pages({{36, {}, true}, {4, {}, false}}), 1504, ""},
+        {{{{2, {be(28, 4)}, false}, {10, {}, false}}}, 16, ""},
+        {{{{1, {be(16, 2), be(16, 2)}, false}}}, {}, "its length (262144) reaches past"},
+        {{{{kMost, {be(28, 4)}, false}}}, {}, "beyond 64 bits"},
+        {{{{kMost, {}, false}, {1, {be(28, 4)}, false}}}, {}, "beyond 64 bits"},
+        {{{{1, {be(28, 4)}, false}, {100, {}, true}}}, {}, "outside 0 to 2^64 - 1"},
+        {{{{1, {be(28, 4)}, false}, {1, {le(1999, 2)}, false}}}, {}, "lies past the end"},
+    };
+    for (const auto& c : cases) {
+        const WalkedEnd end = size_field_end(source, {0, 0, 16}, c.formula);
+        EXPECT_EQ(end.length, c.length) << c.problem;
         EXPECT_NE(end.problem.find(c.problem), std::string::npos) << end.problem;
     }
 }
@@ -88,6 +128,55 @@ TEST(OwnEndRules, ATerminatorSearchAnswersLaterPiecesFromWhatItFound) {
     // Past the first terminator the next one is looked for afresh.
     EXPECT_EQ(search.end(source, {14, 14, 4}, {}).length, 7u);
     EXPECT_FALSE(search.end(source, {20, 20, 4}, {}).length);
+}
+
+// A footer that may come more than once, as a PDF's "%%EOF" after each
+// update: the piece runs through the last one within its limit, after its
+// heading. One search answers pieces in ascending order as fresh ones do.
+TEST(OwnEndRules, ALastFooterEndsThePieceThroughItsLastOccurrenceWithinTheLimit) {
+    std::string data = "%PDF-1 %%EOF, %%EOF; %PDF-2 %%EOF.";
+    //                  0      7     13    19    25 28  32
+    std::string wide(3 << 20, '.');
+    wide.replace(0, 5, "%PDF-");
+    // Across the edge of the 1 MiB the search views first, from the end back.
+    wide.replace(wide.size() - (1 << 20) - 2, 5, "%%EOF");
+    const LastEnd rule{
+        {std::byte{'%'}, std::byte{'%'}, std::byte{'E'}, std::byte{'O'}, std::byte{'F'}}};
+    const struct {
+        const std::string* bytes;
+        PieceAt piece;
+        std::uint64_t most;
+        std::optional<std::uint64_t> length;
+    } cases[] = {
+        {&data, {0, 0, 5}, 100, 33},
+        {&data, {0, 0, 5}, 26, 19},
+        {&data, {0, 0, 5}, 18, 12},
+        {&data, {0, 0, 5}, 11, {}},
+        {&data, {1, 1, 5}, 100, 32},
+        {&data, {21, 21, 5}, 100, 12},
+        {&data, {21, 21, 5}, 11, {}},
+        // The heading itself is no footer.
+        {&data, {28, 28, 5}, 100, {}},
+        {&wide, {0, 0, 5}, 4 << 20, (2 << 20) + 3},
+        {&wide, {0, 0, 5}, (2 << 20) + 2, {}},
+    };
+    LastFooterSearch shared(rule);
+    const std::string* shared_bytes = nullptr;
+    for (const auto& c : cases) {
+        MemorySource source(bytes_of(*c.bytes));
+        LastFooterSearch fresh(rule);
+        const WalkedEnd end = fresh.end(source, c.piece, {c.most, "max="});
+        EXPECT_EQ(end.length, c.length) << c.piece.start << " within " << c.most;
+        if (!end.length) {
+            EXPECT_EQ(end.problem, "no footer within " + std::to_string(c.most) + " bytes (max=)");
+        }
+        if (shared_bytes != c.bytes) {
+            shared = LastFooterSearch(rule);
+            shared_bytes = c.bytes;
+        }
+        EXPECT_EQ(shared.end(source, c.piece, {c.most, "max="}).length, c.length)
+            << c.piece.start << " within " << c.most;
+    }
 }
 
 constexpr std::uint64_t kPage = 4096;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "byte_fields.h"
+#include "carving/files/error.h"
 
 namespace carving {
 namespace {
@@ -139,6 +140,53 @@ INSTANTIATE_TEST_SUITE_P(
                  kChecked,
                  {"is cut at 16 bytes (--max-size); it would have held 24"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A kind's max= cuts as --max-size does, the smaller of the two winning; the
+// last footer is looked for within it.
+TEST(PiecePlanner, TheSmallerOfTheKindsMaxAndTheLimitCuts) {
+    MemorySource source(bytes_of(kData));
+    const struct {
+        const char* kind;
+        std::optional<std::uint64_t> most;
+        std::uint64_t end;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"heading=RIFF,ext=.wav,max=15",
+         20,
+         25,
+         {"is cut at 15 bytes (max= of the kind wav); it would have held 30"}},
+        {"heading=RIFF,ext=.wav,max=25",
+         20,
+         30,
+         {"is cut at 20 bytes (--max-size); it would have held 30"}},
+        {"heading=RIFF,ext=.wav,max=15",
+         {},
+         25,
+         {"is cut at 15 bytes (max= of the kind wav); it would have held 30"}},
+        {"heading=RIFF,ext=.wav,max=30", {}, 40, {}},
+        // The next "RIFF", at 40, is the last footer within 34 bytes of 10.
+        {"heading=RIFF,ext=.wav,max=34,end=last:52494646", {}, 44, {}},
+        {"heading=RIFF,ext=.wav,end=last:52494646", 34, 44, {}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CarveKind> kinds{parse_kind(c.kind)};
+        PiecePlanner planner(
+            kinds, source, c.most ? std::optional(SizeLimit{*c.most, "--max-size"}) : std::nullopt);
+        const std::optional<PlannedPiece> piece = planner.plan({10, 10, 0}, 40);
+        ASSERT_TRUE(piece) << c.kind;
+        EXPECT_EQ(piece->end, c.end) << c.kind;
+        EXPECT_EQ(piece->warnings, c.warnings) << c.kind;
+    }
+    const std::vector<CarveKind> unbounded{parse_kind("heading=RIFF,end=last:52494646")};
+    try {
+        PiecePlanner planner(unbounded, source, std::nullopt);
+        ADD_FAILURE() << "a last footer without a limit was taken";
+    } catch (const Error& failure) {
+        EXPECT_STREQ(failure.what(),
+                     "The kind bin ends at the last footer within its largest size: give it "
+                     "max=N, or give --max-size");
+    }
+}
 
 }  // namespace
 }  // namespace carving
