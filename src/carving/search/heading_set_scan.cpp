@@ -1,6 +1,7 @@
 #include "carving/search/heading_set_scan.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace carving {
 namespace {
@@ -59,6 +60,99 @@ std::size_t shortest_of(std::span<const HeadingPattern> headings) noexcept {
     return shortest;
 }
 
+// How many buckets each length class gets (the headings of c + 1 places,
+// the last class those of as many as the scan looks at or more): one for
+// each class that has headings, the rest one by one to the class whose
+// buckets would hold the most headings, for the more headings share a
+// bucket, the more bytes it takes that none of them has.
+std::array<std::size_t, HeadingBuckets::kMostPlaces> buckets_per_class(
+    const std::array<std::size_t, HeadingBuckets::kMostPlaces>& headings) {
+    std::array<std::size_t, HeadingBuckets::kMostPlaces> buckets{};
+    std::size_t left = HeadingBuckets::kBuckets;
+    for (std::size_t c = 0; c < buckets.size(); ++c) {
+        buckets[c] = headings[c] > 0 ? 1 : 0;
+        left -= buckets[c];
+    }
+    for (; left > 0; --left) {
+        std::optional<std::size_t> fullest;
+        for (std::size_t c = 0; c < buckets.size(); ++c) {
+            if (buckets[c] > 0 && buckets[c] < headings[c] &&
+                (!fullest || headings[c] * buckets[*fullest] > headings[*fullest] * buckets[c])) {
+                fullest = c;
+            }
+        }
+        if (!fullest) {
+            break;  // a bucket for each heading
+        }
+        ++buckets[*fullest];
+    }
+    return buckets;
+}
+
+// Sets the bucket's bit for every half of a byte that the heading takes at
+// place k; past the heading's end it takes any.
+void add_to_tables(HeadingBuckets& buckets, const HeadingPattern& heading, std::size_t bucket) {
+    const auto bit = static_cast<unsigned char>(1u << bucket);
+    for (std::size_t k = 0; k < buckets.places; ++k) {
+        const bool past = k >= heading.size();
+        const auto mask = past ? 0u : static_cast<unsigned>(heading.mask(k));
+        const auto value = past ? 0u : static_cast<unsigned>(heading.value(k));
+        for (unsigned half = 0; half < 16; ++half) {
+            if ((half & mask & 0xF) == (value & 0xF)) {
+                buckets.low[k][half] |= bit;
+                buckets.low[k][16 + half] |= bit;
+            }
+            if ((half & mask >> 4) == value >> 4) {
+                buckets.high[k][half] |= bit;
+                buckets.high[k][16 + half] |= bit;
+            }
+        }
+    }
+}
+
+// Headings of the same length share buckets (a short one would make a long
+// one's bucket take any byte past its end), and among them those whose first
+// places take the same bytes.
+HeadingBuckets buckets_of(std::span<const HeadingPattern> headings, std::size_t places) {
+    HeadingBuckets buckets;
+    buckets.places = places;
+    const auto class_of = [&](std::uint32_t h) { return std::min(headings[h].size(), places) - 1; };
+    const auto key = [&](std::uint32_t h) {
+        std::array<unsigned, 1 + 2 * HeadingBuckets::kMostPlaces> bytes{};
+        bytes[0] = static_cast<unsigned>(class_of(h));
+        for (std::size_t k = 0; k < std::min(places, headings[h].size()); ++k) {
+            bytes[1 + 2 * k] = static_cast<unsigned>(headings[h].value(k));
+            bytes[2 + 2 * k] = static_cast<unsigned>(headings[h].mask(k));
+        }
+        return bytes;
+    };
+    std::vector<std::uint32_t> order(headings.size());
+    std::array<std::size_t, HeadingBuckets::kMostPlaces> in_class{};
+    for (std::uint32_t h = 0; h < order.size(); ++h) {
+        order[h] = h;
+        ++in_class[class_of(h)];
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    const auto per_class = buckets_per_class(in_class);
+    std::size_t first_bucket = 0;  // of the class of order[n]
+    std::size_t first_in_class = 0;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        const std::size_t c = class_of(order[n]);
+        if (n > 0 && c != class_of(order[n - 1])) {
+            first_bucket += per_class[class_of(order[n - 1])];
+            first_in_class = n;
+        }
+        const std::size_t bucket = first_bucket + (n - first_in_class) * per_class[c] / in_class[c];
+        buckets.headings[bucket].push_back(order[n]);
+        add_to_tables(buckets, headings[order[n]], bucket);
+    }
+    for (std::vector<std::uint32_t>& bucket : buckets.headings) {
+        std::sort(bucket.begin(), bucket.end());
+    }
+    return buckets;
+}
+
 }  // namespace
 
 HeadingSet::HeadingSet(std::vector<HeadingPattern> headings) : headings_(std::move(headings)) {
@@ -97,6 +191,7 @@ HeadingSet::HeadingSet(std::vector<HeadingPattern> headings) : headings_(std::mo
             signatures_.push_back(signature);
         }
     }
+    buckets_ = buckets_of(headings_, std::min(longest_, HeadingBuckets::kMostPlaces));
 }
 
 std::size_t scan_headings_portable(std::span<const std::byte> data,
@@ -126,11 +221,15 @@ HeadingSetScanner::HeadingSetScanner(std::span<const std::byte> data,
     : data_(data),
       set_(set),
       vector_path_(!set.signatures().empty() && set.signatures().size() <= kMostVectorHeadings &&
-                   heading_vectors_supported()) {}
+                   heading_vectors_supported()),
+      buckets_path_(!vector_path_ && !set.headings().empty() && heading_vectors_supported()) {}
 
 std::size_t HeadingSetScanner::next(std::span<HeadingHit> hits) noexcept {
-    return vector_path_ ? scan_headings_avx2(data_, set_.signatures(), position_, hits)
-                        : scan_headings_filtered(data_, set_, position_, hits);
+    if (vector_path_) {
+        return scan_headings_avx2(data_, set_.signatures(), position_, hits);
+    }
+    return buckets_path_ ? scan_headings_buckets_avx2(data_, set_, position_, hits)
+                         : scan_headings_filtered(data_, set_, position_, hits);
 }
 
 }  // namespace carving

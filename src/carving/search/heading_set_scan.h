@@ -18,6 +18,26 @@ struct HeadingHit {
     friend bool operator==(const HeadingHit&, const HeadingHit&) = default;
 };
 
+// The tables of the vector scan of any set of headings, many literals at
+// once in the way of the Teddy algorithm: the headings fall into up to eight
+// buckets, one bit of a byte each, and for each of the first `places` places
+// (up to four, no more than the longest heading has) a bucket's bit stands
+// in the entry of each low half and each high half of a byte that a heading
+// of the bucket takes there (any byte past a heading's end). Where both
+// halves of the bytes at every place have the bit, a heading of that bucket
+// may stand; the scan then compares each of them.
+struct HeadingBuckets {
+    static constexpr std::size_t kBuckets = 8;
+    static constexpr std::size_t kMostPlaces = 4;
+
+    std::size_t places = 0;
+    // Both 128-bit lanes hold the same 16 entries: vpshufb looks up within a lane.
+    std::array<std::array<unsigned char, 32>, kMostPlaces> low{};
+    std::array<std::array<unsigned char, 32>, kMostPlaces> high{};
+    // The headings of each bucket, in ascending order.
+    std::array<std::vector<std::uint32_t>, kBuckets> headings;
+};
+
 // A set of headings made ready for scans, once for all the blocks of a file.
 class HeadingSet {
   public:
@@ -31,6 +51,8 @@ class HeadingSet {
     // The same headings as signatures, where each is four exact bytes;
     // empty otherwise.
     std::span<const Signature> signatures() const noexcept { return signatures_; }
+
+    const HeadingBuckets& buckets() const noexcept { return buckets_; }
 
     // Whether some heading may stand at p, from its first two bytes p[0] and
     // p[1]: false only where none does.
@@ -47,6 +69,7 @@ class HeadingSet {
     // One bit for each pair of first two bytes some heading can begin with
     // (a heading of one byte, with any byte after it).
     std::array<std::uint64_t, 65536 / 64> pairs_{};
+    HeadingBuckets buckets_;
 };
 
 // Finds every offset at which any heading of a set stands wholly inside the
@@ -55,9 +78,10 @@ class HeadingSet {
 // as SignatureScanner is: each next() fills `hits` with the next occurrences
 // and returns how many; 0 means the scan is complete.
 //
-// Where every heading is four exact bytes, up to kMostVectorHeadings are
-// compared many offsets at a time where the processor can (AVX2); other sets
-// take a filter of the first two bytes and then exact compares.
+// Where the processor can (AVX2), 32 offsets are looked at a time: up to
+// kMostVectorHeadings headings of four exact bytes each compared whole, any
+// other set through its buckets; elsewhere a filter of the first two bytes
+// comes before exact compares.
 class HeadingSetScanner {
   public:
     static constexpr std::size_t kMostVectorHeadings = 8;
@@ -76,6 +100,7 @@ class HeadingSetScanner {
     const HeadingSet& set_;
     std::size_t position_ = 0;
     bool vector_path_;
+    bool buckets_path_;
 };
 
 // The plain offset-by-offset comparison every faster path must agree with,
@@ -91,6 +116,9 @@ std::size_t scan_headings_filtered(std::span<const std::byte> data, const Headin
 // headings of four exact bytes.
 std::size_t scan_headings_avx2(std::span<const std::byte> data, std::span<const Signature> headings,
                                std::size_t& position, std::span<HeadingHit> hits) noexcept;
+// Only where heading_vectors_supported(), for any set.
+std::size_t scan_headings_buckets_avx2(std::span<const std::byte> data, const HeadingSet& set,
+                                       std::size_t& position, std::span<HeadingHit> hits) noexcept;
 bool heading_vectors_supported() noexcept;
 // The plain comparison of headings of four exact bytes, for the last few
 // offsets of the vector path.

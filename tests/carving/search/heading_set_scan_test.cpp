@@ -118,7 +118,25 @@ TEST(HeadingSetScan, EveryPathAgreesWithThePlainComparison) {
                      std::string_view("\0\0\0\0", 4), "\xFF\xFF\xFF\xFF", "WAVF", "AVI "});
     const auto mixed = patterns_of({"BM", "\xFF\xD8\xFF", std::string_view("SQLite format 3\0", 16),
                                     "\xFF\xFB", "~riff", "P?\x03\x04", "W", "\xFF?"});
-    for (const auto* headings : {&few, &eight, &many, &mixed}) {
+    // 64 of 1 to 16 bytes, some with any byte or either letter case.
+    std::vector<HeadingPattern> sixty_four;
+    for (std::size_t n = 0; n < 64; ++n) {
+        std::string bytes(1 + n % 16, '\0');
+        for (char& c : bytes) {
+            c = static_cast<char>(n % 3 == 0 ? 'a' + random() % 26 : random());
+        }
+        HeadingPattern heading(bytes_of(bytes));
+        if (n % 5 == 0 && bytes.size() > 1) {
+            heading.take_any_byte_at(random() % bytes.size());
+        }
+        if (n % 3 == 0) {
+            heading.take_either_letter_case();
+        }
+        sixty_four.push_back(heading);
+    }
+    const auto& sixty_four_made = sixty_four;
+    for (const std::vector<HeadingPattern>* headings :
+         {&few, &eight, &many, &mixed, &sixty_four_made}) {
         std::string data(5000, '\0');
         for (char& c : data) {
             c = static_cast<char>(random() % 4 == 0 ? 0 : random());
@@ -149,6 +167,14 @@ TEST(HeadingSetScan, EveryPathAgreesWithThePlainComparison) {
                           data, batch),
                       expected);
             EXPECT_EQ(scanner_hits(data, set, batch), expected);
+            if (heading_vectors_supported()) {
+                EXPECT_EQ(scan_all(
+                              [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
+                                  return scan_headings_buckets_avx2(bytes, set, position, hits);
+                              },
+                              data, batch),
+                          expected);
+            }
             if (heading_vectors_supported() && !set.signatures().empty() &&
                 headings->size() <= HeadingSetScanner::kMostVectorHeadings) {
                 EXPECT_EQ(scan_all(

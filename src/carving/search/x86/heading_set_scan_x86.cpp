@@ -1,9 +1,13 @@
-// The AVX2 path of HeadingSetScanner. Each heading is one bit of a byte: for
+// The AVX2 paths of HeadingSetScanner. Of headings of four exact bytes, each
+// is one bit of a byte: for
 // each of the four byte places a pair of 16-entry tables, looked up by the low
 // and the high half of the data's byte (vpshufb), gives the headings whose
 // byte there has that half. The AND of both halves is exactly "this byte
 // equals the heading's byte", and the AND over the four places is exactly
 // "the heading stands here", 32 offsets at once, for up to eight headings.
+// Any other set goes through its buckets (HeadingBuckets) the same way, on
+// its first one to four places, and each heading of a bucket found there is
+// compared whole where the first two bytes do not rule all of them out.
 
 #include "carving/search/heading_set_scan.h"
 #include "carving/search/signature_scan_kernels.h"
@@ -106,6 +110,111 @@ CARVING_AVX2 std::size_t scan_headings_avx2(std::span<const std::byte> data,
     return count + scan_signatures_portable(data, headings, position, hits.subspan(count));
 }
 
+namespace {
+
+// The bucket bits of each of the 32 offsets at p, over the first kPlaces places.
+template <std::size_t kPlaces>
+class BucketVectors {
+  public:
+    CARVING_AVX2 explicit BucketVectors(const HeadingBuckets& buckets) noexcept {
+        for (std::size_t k = 0; k < kPlaces; ++k) {
+            places_[k] = {
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buckets.low[k].data())),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buckets.high[k].data()))};
+        }
+    }
+
+    CARVING_AVX2 __m256i step(const std::byte* p) const noexcept {
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        __m256i found = _mm256_set1_epi8(-1);
+        for (std::size_t k = 0; k < kPlaces; ++k) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+            const __m256i low = _mm256_and_si256(bytes, nibble);
+            const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+            found = _mm256_and_si256(found,
+                                     _mm256_and_si256(_mm256_shuffle_epi8(places_[k].low, low),
+                                                      _mm256_shuffle_epi8(places_[k].high, high)));
+        }
+        return found;
+    }
+
+  private:
+    PlaceTables places_[kPlaces];
+};
+
+// The headings of the buckets in `which` that stand wholly inside the data
+// at `at`, stored in the order of headings; how many.
+std::size_t store_candidates(std::span<const std::byte> data, std::size_t at, unsigned which,
+                             const HeadingSet& set, HeadingHit* out) noexcept {
+    const std::span<const HeadingPattern> headings = set.headings();
+    std::size_t count = 0;
+    for (; which != 0; which &= which - 1) {
+        const auto bucket = static_cast<std::size_t>(std::countr_zero(which));
+        for (const std::uint32_t h : set.buckets().headings[bucket]) {
+            if (headings[h].size() <= data.size() - at && headings[h].stands_at(data.data() + at)) {
+                // Into its place among those of earlier buckets.
+                std::size_t k = count++;
+                for (; k > 0 && out[k - 1].heading > h; --k) {
+                    out[k] = out[k - 1];
+                }
+                out[k] = {at, h};
+            }
+        }
+    }
+    return count;
+}
+
+template <std::size_t kPlaces>
+CARVING_AVX2 std::size_t scan_buckets(std::span<const std::byte> data, const HeadingSet& set,
+                                      std::size_t& position, std::span<HeadingHit> hits) noexcept {
+    const BucketVectors<kPlaces> vectors(set.buckets());
+    constexpr std::size_t kReachOfStep = kStep + kPlaces - 1;
+    std::size_t count = 0;
+    std::size_t i = position;
+    for (; data.size() >= kReachOfStep && i <= data.size() - kReachOfStep; i += kStep) {
+        const __m256i found = vectors.step(data.data() + i);
+        if (_mm256_testz_si256(found, found)) {
+            continue;
+        }
+        alignas(32) unsigned char which[kStep];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(which), found);
+        const __m256i none = _mm256_cmpeq_epi8(found, _mm256_setzero_si256());
+        for (auto offsets = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none)); offsets != 0;
+             offsets &= offsets - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(offsets));
+            if (hits.size() - count < set.headings().size()) {
+                position = i + k;
+                return count;
+            }
+            // The first two bytes rule out most of what the halves let through.
+            if (data.size() - (i + k) < 2 || set.may_stand_at(data.data() + i + k)) {
+                count += store_candidates(data, i + k, which[k], set, hits.data() + count);
+            }
+        }
+    }
+    position = i;
+    return count + scan_headings_filtered(data, set, position, hits.subspan(count));
+}
+
+}  // namespace
+
+CARVING_AVX2 std::size_t scan_headings_buckets_avx2(std::span<const std::byte> data,
+                                                    const HeadingSet& set, std::size_t& position,
+                                                    std::span<HeadingHit> hits) noexcept {
+    switch (set.buckets().places) {
+        case 1:
+            return scan_buckets<1>(data, set, position, hits);
+        case 2:
+            return scan_buckets<2>(data, set, position, hits);
+        case 3:
+            return scan_buckets<3>(data, set, position, hits);
+        case 4:
+            return scan_buckets<4>(data, set, position, hits);
+        default:
+            return scan_headings_filtered(data, set, position, hits);
+    }
+}
+
 bool heading_vectors_supported() noexcept {
     return scan_kernels::avx2_supported();
 }
@@ -121,6 +230,11 @@ namespace carving {
 std::size_t scan_headings_avx2(std::span<const std::byte> data, std::span<const Signature> headings,
                                std::size_t& position, std::span<HeadingHit> hits) noexcept {
     return scan_signatures_portable(data, headings, position, hits);
+}
+
+std::size_t scan_headings_buckets_avx2(std::span<const std::byte> data, const HeadingSet& set,
+                                       std::size_t& position, std::span<HeadingHit> hits) noexcept {
+    return scan_headings_filtered(data, set, position, hits);
 }
 
 bool heading_vectors_supported() noexcept {
