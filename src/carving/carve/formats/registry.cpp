@@ -7,11 +7,24 @@ namespace carving {
 
 // A new format is a file of its own that defines its Format, and its name here.
 extern const Format kWavFormat, kAviFormat, kWebpFormat, kAiffFormat, kOggFormat, kPngFormat;
+extern const Format kZipFormat;
+extern const Format kSevenZipFormat;
+extern const Format kGzipFormat;
+extern const Format kPdfFormat;
+extern const Format kSqliteFormat;
 
 namespace {
 
-constexpr std::array kFormats{&kWavFormat,  &kAviFormat, &kWebpFormat,
-                              &kAiffFormat, &kOggFormat, &kPngFormat};
+// clang-format off
+constexpr std::array kFormats{
+    &kWavFormat, &kAviFormat, &kWebpFormat, &kAiffFormat, &kOggFormat, &kPngFormat,
+    &kZipFormat,
+    &kSevenZipFormat,
+    &kGzipFormat,
+    &kPdfFormat,
+    &kSqliteFormat,
+};
+// clang-format on
 
 }  // namespace
 
