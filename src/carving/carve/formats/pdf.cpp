@@ -3,7 +3,7 @@
 namespace carving {
 namespace {
 
-constexpr std::string_view kHeadings[] = {"%PDF"};
+constexpr std::string_view kHeadings[] = {"%PDF-"};
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 namespace carving {
 namespace {
 
-constexpr std::string_view kHeadings[] = {"7z\xBC\xAF"};
+constexpr std::string_view kHeadings[] = {"7z\xBC\xAF\x27\x1C"};
 
 }  // namespace
 

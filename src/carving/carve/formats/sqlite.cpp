@@ -3,7 +3,7 @@
 namespace carving {
 namespace {
 
-constexpr std::string_view kHeadings[] = {"SQLi"};
+constexpr std::string_view kHeadings[] = {{"SQLite format 3\0", 16}};
 
 }  // namespace
 
