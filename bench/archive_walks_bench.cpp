@@ -1,11 +1,11 @@
 // The walks that read through a file's data to find its end, over warm
 // memory (counter GB/s of the file's bytes):
 //
-//   walk/gzip   a 64 MiB gzip member of text, inflated and its CRC-32
+//   walk/gzip   a gzip member of 64 MiB of text, inflated and its CRC-32
 //               checked, against zlib inflating the same deflate stream into
 //               the same size of buffer and taking the same CRC-32, timed in
 //               every iteration (counter ratio_to_inflate: the walk's time
-//               over zlib's)
+//               over zlib's; inflated_GB/s: the walk's, of the text)
 //   walk/pdf    a 256 MiB PDF of random bytes (as compressed streams read)
 //               between its header and its "startxref" and "%%EOF"
 //   walk/zip_descriptor  a ZIP of one stored 256 MiB entry of random bytes
@@ -126,8 +126,10 @@ void BM_walk_gzip(benchmark::State& state) {
             return;
         }
     }
+    // The walk's own rate, of the bytes it inflates.
     state.counters["ratio_to_inflate"] = walked / inflated;
-    rate(state, gzip.size());
+    state.counters["inflated_GB/s"] =
+        static_cast<double>(plain.size()) * static_cast<double>(state.iterations()) / walked / 1e9;
 }
 
 void BM_walk_pdf(benchmark::State& state) {
