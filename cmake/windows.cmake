@@ -19,3 +19,7 @@ if(NOT TARGET CLI11::CLI11)
     target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${cli11_headers})
     set(CLI11_FOUND TRUE)
 endif()
+
+# zlib (Debian's libz-mingw-w64-dev) goes into the programs as its static
+# library, so that no zlib1.dll has to travel with them.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -1,13 +1,14 @@
-// Every built-in format's walks over any bytes: no crash, no hang, and at
-// every offset where a file of the format can begin, a walker that shares
-// its work between walks gives the answer a fresh walker gives for that
-// start alone.
+// Every built-in format's walk from every start its check lets through, over
+// any bytes: no crash, no read outside them, no hang; and a walker that
+// shares its work between starts agrees, start by start, with one that walks
+// each start alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "carving/carve/formats/format.h"
+#include "carving/files/byte_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     carving::MemorySource source(std::as_bytes(std::span(data, size)));

@@ -5,6 +5,7 @@
 WINDOWS_QT_VERSION=$(dpkg-query -W -f='${source:Upstream-Version}' qt6-base-dev 2>/dev/null | sed 's/+dfsg.*//')
 WINDOWS_CACHE=${NAREZNIK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nareznik-windows}
 WINDOWS_QT_PREFIX=$WINDOWS_CACHE/qt-$WINDOWS_QT_VERSION
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 ninja-build qt6-base-dev-tools dpkg-dev zip unzip)
+# libz-mingw-w64-dev: zlib for the core, linked into the programs.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 ninja-build qt6-base-dev-tools dpkg-dev zip unzip libz-mingw-w64-dev)
 # GoogleTest for the Windows test programs, built from /usr/src/googletest.
 WINDOWS_GTEST_PREFIX=$WINDOWS_CACHE/googletest

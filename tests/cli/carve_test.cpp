@@ -119,6 +119,47 @@ TEST_F(CarveTest, GivesEveryFileOfTheFourKindsBackByteForByte) {
     EXPECT_EQ(pieces(), expected_names);
 }
 
+// The archives, compressed files, documents and databases of
+// make_archive_fixtures.sh, each with the kind that carves it.
+const std::pair<const char*, const char*> kArchiveFixtures[] = {
+    {"deflated.zip", "zip"},     {"streamed.zip", "zip"}, {"zip64.zip", "zip"},
+    {"archive.7z", "7z"},        {"single.gz", "gzip"},   {"members.gz", "gzip"},
+    {"ghostscript.pdf", "pdf"},  {"updated.pdf", "pdf"},  {"sqlite1024.db", "sqlite"},
+    {"sqlite4096.db", "sqlite"},
+};
+
+TEST_F(CarveTest, GivesEveryArchiveDocumentAndDatabaseBackByteForByte) {
+    Container image;
+    for (const auto& [name, kind] : kArchiveFixtures) {
+        image.add(fixture(name));
+    }
+    // Back to back: the next file starts where the last one ends.
+    image.add(fixture("archive.7z"), 0);
+    image.add(fixture("deflated.zip"), 0);
+    image.bytes += filler(300, 98);
+    const Outcome carved = carve(image, {"--kind", "zip", "--kind", "7z", "--kind", "gzip",
+                                         "--kind", "pdf", "--kind", "sqlite", "--format", "tsv"});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    const auto rows = test_files::tsv_rows(carved.out);
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < image.files.size(); ++i) {
+        const auto& [offset, contents] = image.files[i];
+        const std::string kind = i < std::size(kArchiveFixtures)    ? kArchiveFixtures[i].second
+                                 : i == std::size(kArchiveFixtures) ? "7z"
+                                                                    : "zip";
+        const std::string start = std::to_string(offset);
+        while (row < rows.size() && rows[row][2] != start) {
+            ++row;  // a later ZIP entry's hit, or a gzip file's second member
+        }
+        ASSERT_LT(row, rows.size()) << start;
+        const std::string path = out() + start + "." + kind;
+        EXPECT_EQ(rows[row], (std::vector<std::string>{
+                                 kind, path, start, std::to_string(offset + contents.size()),
+                                 std::to_string(contents.size()), kind, "checked", "ok!"}));
+        EXPECT_EQ(read_file(path), contents) << path;
+    }
+}
+
 TEST_F(CarveTest, WithoutAKindCarvesWavAsTheWindowsInitialValuesSay) {
     Container image;
     image.add(fixture("sine8.wav"));

@@ -52,7 +52,7 @@ TEST(ParseKind, EveryRegisteredFormatIsAKind) {
         EXPECT_NE(built_in_kinds_described().find(name + " (" + std::string(format->summary) + ")"),
                   std::string::npos);
     }
-    EXPECT_EQ(built_in_kind_names(), "wav, avi, webp, aiff, ogg, png, jpeg, gif, bmp, tiff");
+    EXPECT_EQ(built_in_kind_names(), "wav, avi, webp, aiff, ogg, png, jpeg, gif, bmp, tiff, zip, 7z, gzip, pdf, sqlite");
     EXPECT_EQ(find_format("jpg"), nullptr);
 }
 
@@ -161,7 +161,7 @@ TEST(ParseKind, RefusesWhatItCannotReadSayingWhy) {
     } cases[] = {
         {"jpg",
          "'jpg' is no key=value field (a built-in kind is one of wav, avi, webp, aiff, "
-         "ogg, png, jpeg, gif, bmp, tiff)"},
+         "ogg, png, jpeg, gif, bmp, tiff, zip, 7z, gzip, pdf, sqlite)"},
         {"", "'' is no key=value field"},
         {"ext=.x", "it names no heading (heading=TEXT or hex=HEX)"},
         {"heading=", "the heading '' is not 1 to 16 characters"},

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "carving/files/byte_source.h"
 
@@ -49,7 +50,21 @@ class FormatWalker {
     // stream or link of an Ogg file. Nothing for most formats, whose files
     // may hold files of their kind that stand on their own.
     virtual std::optional<std::uint64_t> part_of(std::uint64_t /*start*/) { return std::nullopt; }
+    // The most bytes a file may hold (--max-size): a walk that searches
+    // forward for its end looks no further than that from its start.
+    virtual void limit_to(std::uint64_t most) { (void)most; }
 };
+
+// What a walk says when it found something wrong: where the file ends if it
+// could tell (nothing if not), and why the structure does not check out.
+inline WalkedEnd broken_walk(std::string problem,
+                             std::optional<std::uint64_t> length = std::nullopt) {
+    return {.length = length, .structure = Structure::broken, .problem = std::move(problem)};
+}
+
+inline WalkedEnd checked_walk(std::uint64_t length) {
+    return {.length = length, .structure = Structure::checked, .problem = {}};
+}
 
 // A walk reads only the bytes it needs, and passes holes (ByteSource::
 // next_data) without reading them. A read that fails throws its ReadError.
@@ -78,6 +93,23 @@ std::unique_ptr<FormatWalker> ogg_walker(ByteSource& source);
 // A PNG file: the 8-byte signature, then chunk by chunk, each CRC checked,
 // through IEND's CRC.
 std::unique_ptr<FormatWalker> png_walker(ByteSource& source);
+// A ZIP archive from its first local entry: the local entries (sizes from
+// the local header, its ZIP64 extra field, or the data descriptor after the
+// data), the central directory, the ZIP64 end records where there are any,
+// and the end-of-central-directory record with its comment. It ends there
+// only when that record's central directory offset points back to the start.
+std::unique_ptr<FormatWalker> zip_walker(ByteSource& source);
+// A 7z archive: its start header's CRC checked, it ends 32 bytes + the next
+// header's offset and size on; the next header's CRC is checked.
+std::unique_ptr<FormatWalker> seven_zip_walker(ByteSource& source);
+// A gzip file: member after member, each deflate stream inflated to its
+// end, each member's CRC-32 and size checked.
+std::unique_ptr<FormatWalker> gzip_walker(ByteSource& source);
+// A PDF file through its last "%%EOF" after a "startxref", before another
+// PDF begins and within the size limit.
+std::unique_ptr<FormatWalker> pdf_walker(ByteSource& source);
+// An SQLite database: the page size times the page count of its header.
+std::unique_ptr<FormatWalker> sqlite_walker(ByteSource& source);
 
 // A JPEG file: SOI, the marker segments, each passed by its length (an EXIF
 // thumbnail in APP1 with them), the entropy-coded data after each scan header
@@ -122,5 +154,14 @@ bool riff_begins(ByteSource& source, std::uint64_t start);
 bool form_begins(ByteSource& source, std::uint64_t start);
 bool ogg_stream_begins(ByteSource& source, std::uint64_t start);
 bool png_begins(ByteSource& source, std::uint64_t start);
+// A ZIP local file header of a known version and method; the 7z signature,
+// a major version 0 and a start header whose CRC checks out; a gzip header
+// of method 8 and no reserved flags; "%PDF-" and a version "d.d"; an SQLite
+// header of a valid page size and the payload fractions 64, 32 and 32.
+bool zip_begins(ByteSource& source, std::uint64_t start);
+bool seven_zip_begins(ByteSource& source, std::uint64_t start);
+bool gzip_begins(ByteSource& source, std::uint64_t start);
+bool pdf_begins(ByteSource& source, std::uint64_t start);
+bool sqlite_begins(ByteSource& source, std::uint64_t start);
 
 }  // namespace carving

@@ -7,6 +7,7 @@
 #include "carving/carve/formats/byte_order.h"
 #include "carving/carve/formats/crc32.h"
 #include "carving/carve/formats/format_walks.h"
+#include "carving/carve/formats/source_crc32.h"
 
 namespace carving {
 namespace {
@@ -27,29 +28,6 @@ bool is_chunk_type(std::span<const std::byte> type) {
         }
     }
     return true;
-}
-
-// The CRC of `length` bytes at `at`, or nothing when the source ends first.
-// Holes are not read: their zeros go into the CRC all at once.
-std::optional<std::uint32_t> crc_of(ByteSource& source, std::uint64_t at, std::uint64_t length) {
-    std::uint32_t crc = 0;
-    for (const std::uint64_t end = at + length; at < end;) {
-        const Extent data = source.next_data(at);
-        if (data.begin > at) {
-            const std::uint64_t zeros = std::min(data.begin, end) - at;
-            crc = png_crc32_of_zeros(zeros, crc);
-            at += zeros;
-            continue;
-        }
-        const auto part = source.view(at, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                              {end - at, data.end - at, ByteSource::kMostViewed})));
-        if (part.empty()) {
-            return std::nullopt;
-        }
-        crc = png_crc32(part, crc);
-        at += part.size();
-    }
-    return crc;
 }
 
 // One pass along a chain of chunks, shared by the walks of every PNG whose
@@ -130,7 +108,7 @@ class PngWalker final : public FormatWalker {
             return;
         }
         const bool last = spells(header, 4, "IEND");
-        const std::optional<std::uint32_t> crc = crc_of(source_, at + 4, 4 + length);
+        const std::optional<std::uint32_t> crc = png_crc32_of(source_, at + 4, 4 + length);
         const auto stored = view_exactly(source_, at + kChunkHeader + length, 4);
         if (!crc || stored.empty()) {
             ends_inside(at);

@@ -11,6 +11,11 @@ extern const Format kJpegFormat;
 extern const Format kGifFormat;
 extern const Format kBmpFormat;
 extern const Format kTiffFormat;
+extern const Format kZipFormat;
+extern const Format kSevenZipFormat;
+extern const Format kGzipFormat;
+extern const Format kPdfFormat;
+extern const Format kSqliteFormat;
 
 namespace {
 
@@ -27,6 +32,11 @@ constexpr std::array kFormats{
     &kGifFormat,
     &kBmpFormat,
     &kTiffFormat,
+    &kZipFormat,
+    &kSevenZipFormat,
+    &kGzipFormat,
+    &kPdfFormat,
+    &kSqliteFormat,
 };
 // clang-format on
 
