@@ -262,6 +262,44 @@ TEST_F(CarveTest, KindAllAndByKind) {
     }
 }
 
+std::string media_fixture(const char* name) {
+    return read_file(fs::path(NAREZNIK_MEDIA_DATA) / name);
+}
+
+// vbr.mp3 is left out: it begins with a bare frame, whose heading is two bytes.
+TEST_F(CarveTest, GivesEverySoundAndMovieFileBackByteForByte) {
+    const struct {
+        const char* name;
+        const char* kind;
+    } files[] = {{"cbr.mp3", "mp3"},   {"tone.flac", "flac"}, {"ffmpeg.flac", "flac"},
+                 {"tune.mid", "midi"}, {"movie.mp4", "mp4"},  {"sound.m4a", "mp4"},
+                 {"movie.mov", "mp4"}, {"movie.mkv", "mkv"},  {"live.webm", "mkv"},
+                 {"cbr.mp3", "mp3"}};
+    Container image;
+    std::vector<std::string> options{"--format", "tsv"};
+    for (const auto& file : files) {
+        // The second MP3 right after the first.
+        image.add(media_fixture(file.name),
+                  image.files.empty() || image.files.size() == 9 ? 0 : 300);
+        options.insert(options.end(), {"--kind", file.kind});
+    }
+    image.bytes += filler(500, 98);
+    const Outcome carved = carve(image, options);
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    EXPECT_EQ(carved.err, "");
+    const auto rows = rows_of(carved.out);
+    ASSERT_EQ(rows.size(), image.files.size()) << carved.out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [offset, contents] = image.files[i];
+        const std::string path = out() + std::to_string(offset) + "." + files[i].kind;
+        EXPECT_EQ(rows[i], (std::vector<std::string>{files[i].kind, path, std::to_string(offset),
+                                                     std::to_string(offset + contents.size()),
+                                                     std::to_string(contents.size()), files[i].kind,
+                                                     "checked", "ok!"}));
+        EXPECT_EQ(read_file(path), contents) << files[i].name;
+    }
+}
+
 TEST_F(CarveTest, AFileInsideAnotherGetsItsPieceAndTheOuterKeepsItsLength) {
     std::string wav = fixture("sine8.wav");
     const std::string png = fixture("red.png");
@@ -514,7 +552,7 @@ TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
         std::vector<std::string> options;
         std::string message;
     } cases[] = {
-        {{"--kind", "mp3"}, "--kind: The kind 'mp3': 'mp3' is no key=value field"},
+        {{"--kind", "wma"}, "--kind: The kind 'wma': 'wma' is no key=value field"},
         {{"--kind", "heading=WAV"}, "the heading 'WAV' is not four characters"},
         {{"--kind", "hex=1234"}, "the heading '1234' is not four bytes in hex"},
         {{"--kind", "heading=WAVE,end=field:4"}, "it takes an offset, a width, a byte order"},

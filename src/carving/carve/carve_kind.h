@@ -69,7 +69,8 @@ std::string built_in_kind_names();
 std::string built_in_kinds_described();
 
 // A short name of the kind's end rule, for records: a format's end name
-// (riff, form, ogg, png), field, through, until, fixed, next.
+// (riff, form, ogg, png, mp3, flac, midi, mp4, mkv), field, through,
+// until, fixed, next.
 std::string_view end_rule_name(const KindEnd& end) noexcept;
 
 }  // namespace carving

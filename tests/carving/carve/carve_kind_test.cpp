@@ -48,7 +48,7 @@ TEST(ParseKind, EveryRegisteredFormatIsAKind) {
         EXPECT_NE(built_in_kinds_described().find(name + " (" + std::string(format->summary) + ")"),
                   std::string::npos);
     }
-    EXPECT_EQ(built_in_kind_names(), "wav, avi, webp, aiff, ogg, png");
+    EXPECT_EQ(built_in_kind_names(), "wav, avi, webp, aiff, ogg, png, mp3, flac, midi, mp4, mkv");
     EXPECT_EQ(find_format("jpeg"), nullptr);
 }
 
@@ -97,9 +97,9 @@ TEST(ParseKind, RefusesWhatItCannotReadSayingWhy) {
         const char* text;
         const char* reason;
     } cases[] = {
-        {"mp3",
-         "'mp3' is no key=value field (a built-in kind is one of wav, avi, webp, aiff, "
-         "ogg, png)"},
+        {"wma",
+         "'wma' is no key=value field (a built-in kind is one of wav, avi, webp, aiff, "
+         "ogg, png, mp3, flac, midi, mp4, mkv)"},
         {"", "'' is no key=value field"},
         {"ext=.x", "it names no heading (heading=TEXT or hex=HHHHHHHH)"},
         {"heading=WAV", "the heading 'WAV' is not four characters of Windows-1251"},

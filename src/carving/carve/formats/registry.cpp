@@ -7,11 +7,14 @@ namespace carving {
 
 // A new format is a file of its own that defines its Format, and its name here.
 extern const Format kWavFormat, kAviFormat, kWebpFormat, kAiffFormat, kOggFormat, kPngFormat;
+extern const Format kMp3Format, kFlacFormat, kMidiFormat, kMp4Format, kMkvFormat;
 
 namespace {
 
-constexpr std::array kFormats{&kWavFormat,  &kAviFormat, &kWebpFormat,
-                              &kAiffFormat, &kOggFormat, &kPngFormat};
+constexpr std::array kFormats{
+    &kWavFormat, &kAviFormat,  &kWebpFormat, &kAiffFormat, &kOggFormat, &kPngFormat,
+    &kMp3Format, &kFlacFormat, &kMidiFormat, &kMp4Format,  &kMkvFormat,
+};
 
 }  // namespace
 
