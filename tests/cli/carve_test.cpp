@@ -266,25 +266,29 @@ std::string media_fixture(const char* name) {
     return read_file(fs::path(NAREZNIK_MEDIA_DATA) / name);
 }
 
-// vbr.mp3 is left out: it begins with a bare frame, whose heading is two bytes.
 TEST_F(CarveTest, GivesEverySoundAndMovieFileBackByteForByte) {
     const struct {
         const char* name;
         const char* kind;
-    } files[] = {{"cbr.mp3", "mp3"},   {"tone.flac", "flac"}, {"ffmpeg.flac", "flac"},
-                 {"tune.mid", "midi"}, {"movie.mp4", "mp4"},  {"sound.m4a", "mp4"},
-                 {"movie.mov", "mp4"}, {"movie.mkv", "mkv"},  {"live.webm", "mkv"},
-                 {"cbr.mp3", "mp3"}};
+        bool back_to_back;  // right after the file before
+    } files[] = {
+        {"cbr.mp3", "mp3", false},   {"tone.flac", "flac", false}, {"ffmpeg.flac", "flac", false},
+        {"tune.mid", "midi", false}, {"movie.mp4", "mp4", false},  {"sound.m4a", "mp4", false},
+        {"movie.mov", "mp4", false}, {"movie.mkv", "mkv", false},  {"live.webm", "mkv", false},
+        {"vbr.mp3", "mp3", false},   {"cbr.mp3", "mp3", true},
+    };
     Container image;
-    std::vector<std::string> options{"--format", "tsv"};
     for (const auto& file : files) {
-        // The second MP3 right after the first.
-        image.add(media_fixture(file.name),
-                  image.files.empty() || image.files.size() == 9 ? 0 : 300);
-        options.insert(options.end(), {"--kind", file.kind});
+        if (file.back_to_back) {
+            image.files.emplace_back(image.bytes.size(), media_fixture(file.name));
+            image.bytes += image.files.back().second;
+        } else {
+            image.add(media_fixture(file.name), 300);
+        }
     }
     image.bytes += filler(500, 98);
-    const Outcome carved = carve(image, options);
+    const Outcome carved = carve(image, {"--kind", "mp3", "--kind", "flac", "--kind", "midi",
+                                         "--kind", "mp4", "--kind", "mkv", "--format", "tsv"});
     ASSERT_EQ(carved.exit_status, 0) << carved.err;
     EXPECT_EQ(carved.err, "");
     const auto rows = rows_of(carved.out);

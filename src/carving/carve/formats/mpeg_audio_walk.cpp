@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "carving/carve/formats/byte_order.h"
 #include "carving/carve/formats/format_walks.h"
@@ -136,6 +137,25 @@ bool follows_a_frame(ByteSource& source, std::uint64_t at, const MpegFrame& fram
     return false;
 }
 
+// Whether an ID3v2 tag ends at `at`, one that starts within the most bytes
+// a view holds before it: `at` is the first frame of the file the tag
+// begins.
+bool follows_an_id3v2_tag(ByteSource& source, std::uint64_t at) {
+    const auto most =
+        static_cast<std::size_t>(std::min<std::uint64_t>(at, ByteSource::kMostViewed));
+    // Where "ID3" stands, all found before any is read again (which ends the view).
+    std::vector<std::uint64_t> tags;
+    const auto before = source.view(at - most, most);
+    for (std::size_t i = 0; i + kId3v2Header <= before.size(); ++i) {
+        if (before[i] == std::byte{'I'} && spells(before, i, "ID3")) {
+            tags.push_back(at - most + i);
+        }
+    }
+    return std::any_of(tags.begin(), tags.end(), [&](std::uint64_t tag) {
+        return tag + id3v2_length(source, tag).value_or(0) == at;
+    });
+}
+
 class MpegAudioWalker final : public FormatWalker {
   public:
     explicit MpegAudioWalker(ByteSource& source) : source_(source) {}
@@ -175,7 +195,7 @@ bool mpeg_audio_begins(ByteSource& source, std::uint64_t start) {
     }
     const std::optional<MpegFrame> next = frame_at(source, start + frame->length);
     return next && next->stream_bits == frame->stream_bits &&
-           !follows_a_frame(source, start, *frame);
+           !follows_a_frame(source, start, *frame) && !follows_an_id3v2_tag(source, start);
 }
 
 std::unique_ptr<FormatWalker> mpeg_audio_walker(ByteSource& source) {

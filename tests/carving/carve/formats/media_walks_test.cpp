@@ -166,6 +166,8 @@ std::string mpeg_frame(bool padded = false) {
     return header + std::string(padded ? 415 : 414, '\0');
 }
 
+const std::string kId3v2 = "ID3\x03" + std::string("\0\0\0\0\0\x05", 6) + std::string("TIT2\0", 5);
+
 std::string ape_tag() {
     const std::string items = little(3, 4) + little(0, 4) + "Artist" + '\0' + "abc";
     const auto part = [&](bool header) {
@@ -204,13 +206,13 @@ std::vector<MadeCase> made_cases() {
                                   element(kClusterId, "", true) + element("\xA3", "d");
     return {
         {"mp3: tags on both sides", mpeg_audio_walker,
-         id3v2 + frames + ape_tag() + id3v1 + "\xFF\xFB junk",
+         kId3v2 + frames + ape_tag() + id3v1 + "\xFF\xFB junk",
          15 + frames.size() + ape_tag().size() + 128, Structure::checked},
-        {"mp3: the last frame cut short", mpeg_audio_walker, id3v2 + frames.substr(0, 1000),
+        {"mp3: the last frame cut short", mpeg_audio_walker, kId3v2 + frames.substr(0, 1000),
          15 + frames.size(), Structure::broken},
         {"mp3: a free-format frame",
          mpeg_audio_walker,
-         id3v2 + "\xFF\xFB\x00\x00" + frames,
+         kId3v2 + "\xFF\xFB\x00\x00" + frames,
          {},
          Structure::broken},
         {"mp4: a 64-bit size, then a box of no top-level type", mp4_walker,
@@ -254,7 +256,7 @@ TEST(MediaWalks, MadeCasesEndWhereTheirStructureSays) {
 }
 
 // Every version and layer, by the length its header gives: three frames
-// of it in a chain, and the walk from a frame that continues one is refused.
+// of it in a chain, and no file begins at a frame that continues one.
 TEST(MediaWalks, MpegFramesOfEveryVersionAndLayerGiveTheirLengths) {
     const struct {
         const char* header;
@@ -279,6 +281,11 @@ TEST(MediaWalks, MpegFramesOfEveryVersionAndLayerGiveTheirLengths) {
         const WalkedEnd end = walk_once<mpeg_audio_walker>(source, 0);
         EXPECT_EQ(end.length, chain.size());
         EXPECT_EQ(end.structure, Structure::checked) << end.problem;
+        // Nor does the first frame after an ID3v2 tag begin a file of its own.
+        const std::string tagged = kId3v2 + data;
+        MemorySource tagged_source(bytes_of(tagged));
+        EXPECT_TRUE(mpeg_audio_begins(tagged_source, 0));
+        EXPECT_FALSE(mpeg_audio_begins(tagged_source, kId3v2.size()));
     }
 }
 
