@@ -111,7 +111,7 @@ std::pair<std::size_t, std::uint64_t> coded_number(std::span<const std::byte> by
         ++length;
     }
     length = length == 1 ? 1 : length - 1;
-    if (length == 1 && (first & 0x80) != 0) {
+    if ((length == 1 && (first & 0x80) != 0) || at + length > bytes.size()) {
         return {0, 0};
     }
     std::uint64_t value = length == 1 ? first : first & (0x7Fu >> length);

@@ -90,11 +90,32 @@ bool children_fill(ByteSource& source, const Box& parent) {
     return at == parent.end;
 }
 
-// One pass along a chain of top-level boxes, shared by the walks that start
-// on it (an ftyp box of the chain, or a file in a box whose boxes line up
-// with the chain's): they end where the chain ends. Whether a box of the pass
-// begins where a walk starts is found by stepping a cursor over the box sizes,
-// which only goes forward, as the starts do.
+// The walk of one file's chain of top-level boxes. It ends at the next
+// file's ftyp box, so the chains of two files never overlap, and a file
+// inside a box of another has a chain of its own inside that box: walks one
+// after another read each box once, with nothing to share between them.
+WalkedEnd walk_boxes(ByteSource& source, std::uint64_t start) {
+    bool has_moov = false;
+    std::uint64_t at = start;
+    while (at < source.size()) {
+        const std::optional<Box> box = box_at(source, at);
+        if (!box || !box->known || (box->ftyp && at != start)) {
+            break;
+        }
+        if (box->end > source.size()) {
+            return broken_end(box->end - start,
+                              "the data file ends inside the box at " + std::to_string(at));
+        }
+        if (box->moov && !children_fill(source, *box)) {
+            return broken_end(box->end - start, "the boxes in the moov box at " +
+                                                    std::to_string(at) + " do not fill it");
+        }
+        has_moov = has_moov || box->moov;
+        at = box->end;
+    }
+    return has_moov ? checked_end(at - start) : broken_end(at - start, "it has no moov box");
+}
+
 class Mp4Walker final : public FormatWalker {
   public:
     explicit Mp4Walker(ByteSource& source) : source_(source) {}
@@ -103,77 +124,11 @@ class Mp4Walker final : public FormatWalker {
         if (!mp4_begins(source_, start)) {
             return no_end("no ftyp box of an MP4 or QuickTime brand");
         }
-        if (!on_pass(start)) {
-            pass(start);
-        }
-        const std::uint64_t length = end_ - start;
-        if (!moov_problem_.empty()) {
-            return broken_end(length, moov_problem_);
-        }
-        if (truncated_) {
-            return broken_end(length,
-                              "the data file ends inside the box at " + std::to_string(last_box_));
-        }
-        if (!last_moov_ || *last_moov_ < start) {
-            return broken_end(length, "it has no moov box");
-        }
-        return checked_end(length);
+        return walk_boxes(source_, start);
     }
 
   private:
-    void pass(std::uint64_t first) {
-        passing_ = true;
-        cursor_ = first;
-        last_moov_.reset();
-        truncated_ = false;
-        moov_problem_.clear();
-        std::uint64_t at = first;
-        while (at < source_.size()) {
-            const std::optional<Box> box = box_at(source_, at);
-            // A second ftyp box is the next file's first.
-            if (!box || !box->known || (box->ftyp && at != first)) {
-                break;
-            }
-            last_box_ = at;
-            truncated_ = box->end > source_.size();
-            if (box->moov && !truncated_ && !children_fill(source_, *box)) {
-                moov_problem_ =
-                    "the boxes in the moov box at " + std::to_string(at) + " do not fill it";
-            }
-            if (box->moov) {
-                last_moov_ = at;
-            }
-            at = box->end;
-            if (!moov_problem_.empty()) {
-                break;
-            }
-        }
-        end_ = at;
-    }
-
-    // Whether a box of the pass begins at `at`.
-    bool on_pass(std::uint64_t at) {
-        if (!passing_ || at < cursor_ || at >= end_) {
-            return false;
-        }
-        while (cursor_ < at) {
-            const std::optional<Box> box = box_at(source_, cursor_);
-            if (!box) {
-                return false;  // the source changed under the pass
-            }
-            cursor_ = box->end;
-        }
-        return cursor_ == at;
-    }
-
     ByteSource& source_;
-    bool passing_ = false;
-    std::uint64_t cursor_ = 0;    // a box of the pass, at or before the latest walk's start
-    std::uint64_t end_ = 0;       // where the pass's chain ends
-    std::uint64_t last_box_ = 0;  // the pass's last box
-    bool truncated_ = false;      // the last box runs past the source's end
-    std::optional<std::uint64_t> last_moov_;
-    std::string moov_problem_;  // the pass ended on a moov box that is broken
 };
 
 }  // namespace
