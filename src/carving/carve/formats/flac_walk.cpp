@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "carving/carve/formats/byte_order.h"
 #include "carving/carve/formats/format_walks.h"
@@ -49,6 +50,37 @@ std::uint8_t crc8(std::span<const std::byte> bytes) {
 
 std::uint16_t crc16_step(std::uint16_t crc, std::byte b) {
     return static_cast<std::uint16_t>(crc << 8 ^ kCrc16[(crc >> 8) ^ static_cast<unsigned>(b)]);
+}
+
+// kCrc16Slices[k][v]: the CRC-16 of byte v followed by k zero bytes, so that
+// eight bytes at a time are one XOR of eight lookups.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_slices() {
+    std::array<std::array<std::uint16_t, 256>, 8> slices{};
+    slices[0] = kCrc16;
+    for (std::size_t k = 1; k < slices.size(); ++k) {
+        for (unsigned v = 0; v < 256; ++v) {
+            const std::uint16_t before = slices[k - 1][v];
+            slices[k][v] = static_cast<std::uint16_t>(before << 8 ^ kCrc16[before >> 8]);
+        }
+    }
+    return slices;
+}
+
+constexpr auto kCrc16Slices = crc16_slices();
+
+std::uint16_t crc16(std::span<const std::byte> bytes, std::uint16_t crc) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned>(bytes[i + k]); };
+        crc = static_cast<std::uint16_t>(
+            kCrc16Slices[7][b(0) ^ (crc >> 8u)] ^ kCrc16Slices[6][b(1) ^ (crc & 0xFFu)] ^
+            kCrc16Slices[5][b(2)] ^ kCrc16Slices[4][b(3)] ^ kCrc16Slices[3][b(4)] ^
+            kCrc16Slices[2][b(5)] ^ kCrc16Slices[1][b(6)] ^ kCrc16Slices[0][b(7)]);
+    }
+    for (; i < bytes.size(); ++i) {
+        crc = crc16_step(crc, bytes[i]);
+    }
+    return crc;
 }
 
 unsigned byte_at(std::span<const std::byte> bytes, std::size_t at) {
@@ -213,25 +245,21 @@ class FlacWalk {
             const FramePlace next{.index = place.index + 1,
                                   .samples = place.samples + header->block_size,
                                   .variable = header->variable};
-            const bool last = stream_.total_samples != 0 && next.samples >= stream_.total_samples;
+            const std::uint64_t earliest = at + header->length + 2;
             Scan scan{.at = at, .crc = 0, .bound = at + longest_frame(*header)};
-            std::optional<std::uint64_t> first_end;
-            std::optional<FrameHeader> following;
-            while (!following && next_crc_zero(scan, at + header->length + 2)) {
-                if (last) {
-                    return checked_end(scan.at - start_);
-                }
-                first_end = first_end.value_or(scan.at);
-                following = frame_header(source_, scan.at, stream_, next);
+            if (stream_.total_samples != 0 && next.samples >= stream_.total_samples) {
+                // The last frame: no header follows to tell its end.
+                return next_crc_zero(scan, earliest) ? checked_end(scan.at - start_)
+                                                     : broken_end(at - start_, problem(scan, at));
             }
+            const std::optional<FrameHeader> following = next_frame(scan, earliest, next);
             if (!following) {
-                if (stream_.total_samples == 0 && first_end) {
-                    return checked_end(*first_end - start_);
+                // Without a count of samples, the frame none follows is the last.
+                Scan last{.at = at, .crc = 0, .bound = scan.bound};
+                if (stream_.total_samples == 0 && next_crc_zero(last, earliest)) {
+                    return checked_end(last.at - start_);
                 }
-                return broken_end(at - start_, scan.at >= source_.size()
-                                                   ? ends_inside("frame", at)
-                                                   : "the frame at " + std::to_string(at) +
-                                                         " does not check out");
+                return broken_end(at - start_, problem(scan, at));
             }
             at = scan.at;
             header = following;
@@ -251,10 +279,11 @@ class FlacWalk {
     // frame's bytes so far is 0: where the frame can end. False where the
     // frame's bound or the source's end comes first.
     bool next_crc_zero(Scan& scan, std::uint64_t earliest) {
-        while (scan.at < scan.bound) {
+        // The next header may begin at the bound itself.
+        while (scan.at <= scan.bound) {
             const auto part =
                 source_.view(scan.at, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                          scan.bound - scan.at, ByteSource::kMostViewed)));
+                                          scan.bound + 1 - scan.at, ByteSource::kMostViewed)));
             if (part.empty()) {
                 return false;
             }
@@ -268,6 +297,50 @@ class FlacWalk {
             scan.at += part.size();
         }
         return false;
+    }
+
+    // Goes on to the place at or after `earliest` where the frame ends: its
+    // CRC so far is 0 and the header of the frame at `next` begins there,
+    // which it gives. Nothing where the frame's bound or the source's end
+    // comes first. Only where a 0xFF byte stands can a header begin.
+    std::optional<FrameHeader> next_frame(Scan& scan, std::uint64_t earliest,
+                                          const FramePlace& next) {
+        // The next header may begin at the bound itself.
+        while (scan.at <= scan.bound) {
+            const auto part =
+                source_.view(scan.at, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                          scan.bound + 1 - scan.at, ByteSource::kMostViewed)));
+            if (part.empty()) {
+                return std::nullopt;
+            }
+            const std::size_t from = static_cast<std::size_t>(
+                std::min<std::uint64_t>(part.size(), earliest - std::min(earliest, scan.at)));
+            const void* sync = std::memchr(part.data() + from, 0xFF, part.size() - from);
+            const std::size_t length =
+                sync == nullptr
+                    ? part.size()
+                    : static_cast<std::size_t>(static_cast<const std::byte*>(sync) - part.data());
+            scan.crc = crc16(part.first(length), scan.crc);
+            scan.at += length;
+            if (sync == nullptr) {
+                continue;
+            }
+            if (scan.crc == 0) {
+                if (std::optional<FrameHeader> header =
+                        frame_header(source_, scan.at, stream_, next)) {
+                    return header;
+                }
+            }
+            scan.crc = crc16_step(scan.crc, std::byte{0xFF});  // a byte of this frame
+            ++scan.at;
+        }
+        return std::nullopt;
+    }
+
+    std::string problem(const Scan& scan, std::uint64_t frame) const {
+        return scan.at >= source_.size()
+                   ? ends_inside("frame", frame)
+                   : "the frame at " + std::to_string(frame) + " does not check out";
     }
 
     // The most bytes a frame of `header` can take: STREAMINFO's largest
