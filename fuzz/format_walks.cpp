@@ -1,7 +1,7 @@
-// Every built-in format's walk from every start its check lets through, over
-// any bytes: no crash, no read outside them, no hang; and a walker that
-// shares its work between starts agrees, start by start, with one that walks
-// each start alone.
+// Every built-in format's begins check and walk over any bytes: no crash,
+// and at each start the walker that shares its work between walks (as carve
+// asks them, ascending) answers as a walker of its own does; an end whose
+// structure checked out lies within the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,15 +13,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     carving::MemorySource source(std::as_bytes(std::span(data, size)));
     for (const carving::Format* format : carving::built_in_formats()) {
-        const auto shared = format->walker(source);
-        for (std::uint64_t at = 0; at < size; ++at) {
-            if (!format->begins(source, at)) {
+        const std::unique_ptr<carving::FormatWalker> shared = format->walker(source);
+        for (std::uint64_t start = 0; start < size; ++start) {
+            if (!format->begins(source, start)) {
                 continue;
             }
-            const carving::WalkedEnd walked = shared->walk(at);
-            const carving::WalkedEnd alone = format->walker(source)->walk(at);
-            if (walked.length != alone.length || walked.structure != alone.structure ||
-                walked.problem != alone.problem) {
+            const carving::WalkedEnd end = shared->walk(start);
+            const carving::WalkedEnd alone = format->walker(source)->walk(start);
+            if (end.length != alone.length || end.structure != alone.structure ||
+                end.problem != alone.problem) {
+                std::abort();
+            }
+            if (end.structure == carving::Structure::checked &&
+                (!end.length || *end.length > size - start)) {
                 std::abort();
             }
         }

@@ -347,6 +347,48 @@ TEST_F(CarveTest, KindAllAndByKind) {
     }
 }
 
+std::string media_fixture(const char* name) {
+    return read_file(fs::path(NAREZNIK_MEDIA_DATA) / name);
+}
+
+TEST_F(CarveTest, GivesEverySoundAndMovieFileBackByteForByte) {
+    const struct {
+        const char* name;
+        const char* kind;
+        bool back_to_back;  // right after the file before
+    } files[] = {
+        {"cbr.mp3", "mp3", false},   {"tone.flac", "flac", false}, {"ffmpeg.flac", "flac", false},
+        {"tune.mid", "midi", false}, {"movie.mp4", "mp4", false},  {"sound.m4a", "mp4", false},
+        {"movie.mov", "mp4", false}, {"movie.mkv", "mkv", false},  {"live.webm", "mkv", false},
+        {"vbr.mp3", "mp3", false},   {"cbr.mp3", "mp3", true},
+    };
+    Container image;
+    for (const auto& file : files) {
+        if (file.back_to_back) {
+            image.files.emplace_back(image.bytes.size(), media_fixture(file.name));
+            image.bytes += image.files.back().second;
+        } else {
+            image.add(media_fixture(file.name), 300);
+        }
+    }
+    image.bytes += filler(500, 98);
+    const Outcome carved = carve(image, {"--kind", "mp3", "--kind", "flac", "--kind", "midi",
+                                         "--kind", "mp4", "--kind", "mkv", "--format", "tsv"});
+    ASSERT_EQ(carved.exit_status, 0) << carved.err;
+    EXPECT_EQ(carved.err, "");
+    const auto rows = rows_of(carved.out);
+    ASSERT_EQ(rows.size(), image.files.size()) << carved.out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [offset, contents] = image.files[i];
+        const std::string path = out() + std::to_string(offset) + "." + files[i].kind;
+        EXPECT_EQ(rows[i], (std::vector<std::string>{files[i].kind, path, std::to_string(offset),
+                                                     std::to_string(offset + contents.size()),
+                                                     std::to_string(contents.size()), files[i].kind,
+                                                     "checked", "ok!"}));
+        EXPECT_EQ(read_file(path), contents) << files[i].name;
+    }
+}
+
 TEST_F(CarveTest, AFileInsideAnotherGetsItsPieceAndTheOuterKeepsItsLength) {
     std::string wav = fixture("sine8.wav");
     const std::string png = fixture("red.png");
@@ -654,7 +696,7 @@ TEST_F(CarveTest, BadInputIsAClearErrorAndWritesNothing) {
         std::vector<std::string> options;
         std::string message;
     } cases[] = {
-        {{"--kind", "mp3"}, "--kind: The kind 'mp3': 'mp3' is no key=value field"},
+        {{"--kind", "wma"}, "--kind: The kind 'wma': 'wma' is no key=value field"},
         {{"--kind", "heading="}, "the heading '' is not 1 to 16 characters"},
         {{"--kind", "hex=123"}, "the heading '123' is not 1 to 16 bytes in hex"},
         {{"--kind", "heading=WAVE,end=field:4"}, "a field is field:OFFSET:WIDTH:le|be"},

@@ -52,7 +52,8 @@ TEST(ParseKind, EveryRegisteredFormatIsAKind) {
         EXPECT_NE(built_in_kinds_described().find(name + " (" + std::string(format->summary) + ")"),
                   std::string::npos);
     }
-    EXPECT_EQ(built_in_kind_names(), "wav, avi, webp, aiff, ogg, png, jpeg, gif, bmp, tiff, zip, 7z, gzip, pdf, sqlite");
+    EXPECT_EQ(built_in_kind_names(),
+              "wav, avi, webp, aiff, ogg, png, jpeg, gif, bmp, tiff, zip, 7z, gzip, pdf, sqlite, mp3, flac, midi, mp4, mkv");
     EXPECT_EQ(find_format("jpg"), nullptr);
 }
 
@@ -159,9 +160,9 @@ TEST(ParseKind, RefusesWhatItCannotReadSayingWhy) {
         const char* text;
         const char* reason;
     } cases[] = {
-        {"jpg",
-         "'jpg' is no key=value field (a built-in kind is one of wav, avi, webp, aiff, "
-         "ogg, png, jpeg, gif, bmp, tiff, zip, 7z, gzip, pdf, sqlite)"},
+        {"wma",
+         "'wma' is no key=value field (a built-in kind is one of wav, avi, webp, aiff, "
+         "ogg, png, jpeg, gif, bmp, tiff, zip, 7z, gzip, pdf, sqlite, mp3, flac, midi, mp4, mkv)"},
         {"", "'' is no key=value field"},
         {"ext=.x", "it names no heading (heading=TEXT or hex=HEX)"},
         {"heading=", "the heading '' is not 1 to 16 characters"},

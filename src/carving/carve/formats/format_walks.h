@@ -146,6 +146,27 @@ bool bmp_begins(ByteSource& source, std::uint64_t start);
 std::unique_ptr<FormatWalker> tiff_walker(ByteSource& source);
 // Whether "II*\0" or "MM\0*" and a first IFD offset stand there.
 bool tiff_begins(ByteSource& source, std::uint64_t start);
+// MPEG audio (MP3): an ID3v2 tag if one stands at the start, the chain of
+// frames of one version, layer and sample rate, each header giving its
+// length; then an APEv2 tag with its header and an ID3v1 tag where they
+// follow whole.
+std::unique_ptr<FormatWalker> mpeg_audio_walker(ByteSource& source);
+// FLAC: the metadata blocks through the last, then the frames, each ending
+// where its CRC-16 holds and the next frame's header (sync, CRC-8, the next
+// number) follows; the last frame is the one that reaches STREAMINFO's count
+// of samples, or where that count is 0, the last one followed by no frame.
+std::unique_ptr<FormatWalker> flac_walker(ByteSource& source);
+// A Standard MIDI File: the 14-byte header chunk, then chunks through as many
+// MTrk chunks as the header counts, each ending with End of Track.
+std::unique_ptr<FormatWalker> midi_walker(ByteSource& source);
+// MP4 and QuickTime: the top-level boxes from the ftyp box on, while each is
+// of a type that stands at the top level; one of them must be moov.
+std::unique_ptr<FormatWalker> mp4_walker(ByteSource& source);
+// Matroska and WebM: the EBML header, then the Segment by its size, its
+// top-level children checked to fill it; a Segment of unknown size runs
+// through its top-level children (a Cluster of unknown size through its own)
+// to the first element that is none of them.
+std::unique_ptr<FormatWalker> ebml_walker(ByteSource& source);
 
 // Whether a file of that kind can begin at `start`: a RIFF, RIFX, RF64 or BW64
 // header; a FORM header; an Ogg page that begins a stream; the whole PNG
@@ -163,5 +184,16 @@ bool seven_zip_begins(ByteSource& source, std::uint64_t start);
 bool gzip_begins(ByteSource& source, std::uint64_t start);
 bool pdf_begins(ByteSource& source, std::uint64_t start);
 bool sqlite_begins(ByteSource& source, std::uint64_t start);
+// An ID3v2 tag header, or an MPEG audio frame header followed by another of
+// its stream at its length and not preceded by one that ends here.
+bool mpeg_audio_begins(ByteSource& source, std::uint64_t start);
+// "fLaC" and a STREAMINFO block of sane values.
+bool flac_begins(ByteSource& source, std::uint64_t start);
+// "MThd" of length 6, format 0 (one track), 1 or 2.
+bool midi_begins(ByteSource& source, std::uint64_t start);
+// An ftyp box at the start of an MP4, M4A, 3GP or QuickTime brand.
+bool mp4_begins(ByteSource& source, std::uint64_t start);
+// An EBML header whose DocType is matroska or webm.
+bool ebml_begins(ByteSource& source, std::uint64_t start);
 
 }  // namespace carving

@@ -16,6 +16,11 @@ extern const Format kSevenZipFormat;
 extern const Format kGzipFormat;
 extern const Format kPdfFormat;
 extern const Format kSqliteFormat;
+extern const Format kMp3Format;
+extern const Format kFlacFormat;
+extern const Format kMidiFormat;
+extern const Format kMp4Format;
+extern const Format kMkvFormat;
 
 namespace {
 
@@ -37,6 +42,11 @@ constexpr std::array kFormats{
     &kGzipFormat,
     &kPdfFormat,
     &kSqliteFormat,
+    &kMp3Format,
+    &kFlacFormat,
+    &kMidiFormat,
+    &kMp4Format,
+    &kMkvFormat,
 };
 // clang-format on
 
