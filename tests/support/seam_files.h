@@ -28,20 +28,24 @@ inline void PrintTo(const SeamFile& file, std::ostream* out) {
     *out << file.name;
 }
 
-// What the k-th seam gets across it: "WAVE", "AAAA", or a RIFF header whose
-// WAVE stands across it, from 4 bytes before the seam to 1 after.
+// What the k-th seam gets across it: "WAVE", "AAAA", a RIFF header whose
+// WAVE stands across it, from 4 bytes before the seam to 1 after, or a
+// heading of 16 bytes.
 inline void mark_seam(std::string& bytes, std::uint64_t seam, std::uint64_t k) {
     const std::uint64_t at = seam - 4 + k % 6;
-    switch (k % 3) {
+    switch (k % 4) {
         case 0:
             bytes.replace(at, 4, "WAVE");
             break;
         case 1:
             bytes.replace(at, 4, "AAAA");
             break;
-        default:
+        case 2:
             bytes.replace(at - 8, 20,
                           std::string("RIFF\x10\x00\x00\x00WAVEfmt \x04\x00\x00\x00", 20));
+            break;
+        default:
+            bytes.replace(at - 8, 16, std::string("SQLite format 3\0", 16));
             break;
     }
 }

@@ -203,18 +203,17 @@ struct KindScan {
 // bytes read by the one-pass scan, in a hole at each of its offsets for the
 // headings that take zeros. Consecutive blocks share `overlap` bytes, as
 // many as the longest heading has less one; a block takes the hits that
-// start before the bytes it shares with the next, the last block of the
-// scanned bytes all, and none that start past the stretch, so that each hit
-// comes once and in order, whatever the headings' lengths. The begins checks
-// read the file through a source of the stretch's own.
+// start before the bytes it shares with the next, the last block of a walk
+// all (it shares none, also where a read after it fails), and none that start past the stretch, so
+// that each hit comes once and in order, whatever the headings' lengths. The begins checks read the
+// file through a source of the stretch's own.
 class HeadingBlocks final : public BlockScanner {
   public:
-    HeadingBlocks(const KindScan& scan, const FileDescriptor& file, std::uint64_t scanned_to,
-                  std::uint64_t stretch_end, HitOutput<KindPosition>& out)
+    HeadingBlocks(const KindScan& scan, const FileDescriptor& file, std::uint64_t stretch_end,
+                  HitOutput<KindPosition>& out)
         : scan_(scan),
           file_(file),
           source_(file_),
-          scanned_to_(scanned_to),
           stretch_end_(stretch_end),
           out_(out),
           hits_(std::max<std::size_t>(4096, scan.table.headings.size())) {}
@@ -222,8 +221,8 @@ class HeadingBlocks final : public BlockScanner {
     SearchFlow scan(const FileBlock& block) override {
         source_.hold(block);
         const std::uint64_t block_end = block.offset + block.size;
-        const std::uint64_t starts_end = std::min(
-            block_end == scanned_to_ ? block_end : block_end - scan_.overlap, stretch_end_);
+        const std::uint64_t starts_end =
+            std::min(block.last ? block_end : block_end - scan_.overlap, stretch_end_);
         const bool go_on =
             block.is_zeros() ? scan_zeros(block, starts_end) : scan_bytes(block, starts_end);
         const bool on = go_on && out_.scanned_to(std::min(block_end, stretch_end_));
@@ -283,7 +282,6 @@ class HeadingBlocks final : public BlockScanner {
     const KindScan& scan_;
     FileSource file_;
     BlockFirstSource source_;
-    std::uint64_t scanned_to_;
     std::uint64_t stretch_end_;
     HitOutput<KindPosition>& out_;
     std::vector<HeadingHit> hits_;
@@ -326,7 +324,7 @@ void scan_kind_positions(const FileDescriptor& file, const std::vector<CarveKind
     PositionOrder order(kinds, sink);
     const StretchScanners<KindPosition> scanners = [&](Extent stretch,
                                                        HitOutput<KindPosition>& out) {
-        return std::make_unique<HeadingBlocks>(scan, file, scanned.to, stretch.end, out);
+        return std::make_unique<HeadingBlocks>(scan, file, stretch.end, out);
     };
     const auto hand_on = [&](const HitBatch<KindPosition>& batch) {
         for (const KindPosition& at : batch.hits) {

@@ -47,7 +47,7 @@ class BlockWalk {
             }
             at = data.end;
         }
-        if (!hand_over()) {
+        if (!hand_over(true)) {
             return false;
         }
         // A hole is not read, so a file that shrank under one is found here.
@@ -61,12 +61,14 @@ class BlockWalk {
     std::size_t capacity() const noexcept { return kSearchReadBytes + overlap_; }
 
     // Hands over what the buffer holds that has not been handed over, and
-    // keeps its last overlap_ bytes for the next block.
-    bool hand_over() {
-        if (filled_ == carried_) {
+    // keeps its last overlap_ bytes for the next block. The last block of
+    // the walk is handed over even when it holds only those: what starts in
+    // them is its own (a read that fails right after a hole, or a block).
+    bool hand_over(bool last = false) {
+        if (filled_ == carried_ && (!last || carried_ == 0)) {
             return true;
         }
-        const FileBlock block{buffer_offset_, filled_, {buffer_, filled_}};
+        const FileBlock block{buffer_offset_, filled_, {buffer_, filled_}, last};
         if (scanner_.scan(block) == SearchFlow::stop) {
             return false;
         }
@@ -104,12 +106,14 @@ class BlockWalk {
         if (filled_ > 0 && (!append_zeros(overlap_) || !hand_over())) {
             return false;
         }
-        if (scanner_.scan(FileBlock{begin, end - begin, {}}) == SearchFlow::stop) {
+        if (scanner_.scan(FileBlock{begin, end - begin, {}, end == size_}) == SearchFlow::stop) {
             return false;
         }
-        std::memset(buffer_, 0, overlap_);
-        buffer_offset_ = end - overlap_;
-        filled_ = carried_ = overlap_;
+        // A hole that ends the walk was its last block: nothing is carried.
+        const std::size_t carried = end == size_ ? 0 : overlap_;
+        std::memset(buffer_, 0, carried);
+        buffer_offset_ = end - carried;
+        filled_ = carried_ = carried;
         return true;
     }
 
@@ -121,7 +125,7 @@ class BlockWalk {
             const std::size_t n =
                 read_at(at, std::min<std::uint64_t>(end - at, capacity() - filled_));
             if (n == 0) {
-                hand_over();
+                hand_over(true);
                 throw_changed(file_);
             }
             filled_ += n;
@@ -148,7 +152,7 @@ class BlockWalk {
             return got.read;  // the failure did not come back
         }
         filled_ += got.read;
-        hand_over();
+        hand_over(true);
         const std::uint64_t failed_at = at + got.read;
         if (file_.size() <= failed_at) {
             throw_changed(file_);

@@ -24,6 +24,9 @@ struct FileBlock {
     std::uint64_t offset = 0;  // of the stretch's first byte in the file
     std::uint64_t size = 0;
     std::span<const std::byte> bytes;
+    // No block follows in the walk (it ends at its `to`, or at a read that
+    // fails): none shares the stretch's last bytes.
+    bool last = false;
 
     bool is_zeros() const noexcept { return bytes.empty() && size != 0; }
 };

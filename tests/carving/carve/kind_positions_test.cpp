@@ -241,6 +241,11 @@ struct Scanned {
     friend bool operator==(const Scanned&, const Scanned&) = default;
 };
 
+void PrintTo(const Scanned& scanned, std::ostream* out) {
+    *out << scanned.positions.size() << " positions, " << scanned.ended << ", "
+         << scanned.error.value_or("no error");
+}
+
 class StretchedKindScan : public ::testing::TestWithParam<test_files::SeamFile> {
   protected:
     Scanned scan(const SearchThreads& threads) {
@@ -250,11 +255,17 @@ class StretchedKindScan : public ::testing::TestWithParam<test_files::SeamFile> 
         // A built-in kind with its begins check, which reads the RIFF header
         // before the heading, across a seam where the heading is after it;
         // kinds whose corrections reorder positions; a heading of zeros,
-        // which stands at every offset of a hole.
-        const std::vector<CarveKind> kinds{parse_kind("wav"),
-                                           parse_kind("heading=AAAA,correction=9,ext=.a"),
-                                           parse_kind("heading=WAVE,correction=-3,ext=.w"),
-                                           parse_kind("hex=00000000,correction=-1,ext=.z")};
+        // which stands at every offset of a hole; headings of 16, 2 and 1
+        // bytes, which make the seams' overlap 15 bytes.
+        const std::vector<CarveKind> kinds{
+            parse_kind("wav"),
+            parse_kind("heading=AAAA,correction=9,ext=.a"),
+            parse_kind("heading=WAVE,correction=-3,ext=.w"),
+            parse_kind("hex=00000000,correction=-1,ext=.z"),
+            kind_of(HeadingPattern(test_files::bytes_of(std::string_view("SQLite format 3\0", 16))),
+                    "db"),
+            kind_of(HeadingPattern(test_files::bytes_of("BM")), "bmp"),
+            kind_of(HeadingPattern(test_files::bytes_of(std::string_view("\0", 1))), "zero")};
         Collected found;
         Scanned scanned;
         try {
