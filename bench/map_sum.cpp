@@ -6,40 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <span>
 
+#include "byte_sum.h"
 #include "carving/files/file_descriptor.h"
 #include "mapped_file.h"
-
-namespace {
-
-using Words = std::uint8_t __attribute__((vector_size(32)));
-
-// The sum wraps in each of 32 byte-wide lanes: it is a checksum, there so
-// that no byte of the mapping can go unread.
-__attribute__((target_clones("avx2", "default"))) std::uint64_t sum_of_every_byte(
-    std::span<const std::byte> bytes) {
-    Words lanes{};
-    const std::byte* p = bytes.data();
-    std::size_t i = 0;
-    for (; i + sizeof(Words) <= bytes.size(); i += sizeof(Words)) {
-        Words w;
-        std::memcpy(&w, p + i, sizeof(Words));
-        lanes += w;
-    }
-    std::uint64_t sum = 0;
-    for (std::size_t lane = 0; lane < sizeof(Words); ++lane) {
-        sum += lanes[lane];
-    }
-    for (; i < bytes.size(); ++i) {
-        sum += static_cast<std::uint8_t>(p[i]);
-    }
-    return sum;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -202,7 +202,8 @@ void run_carve(const CarveOptions& options) {
     carving::PieceStream stream(planner, end, step);
     carving::scan_kind_positions(
         data, options.kinds, options.search, stream,
-        [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
+        [&progress](std::uint64_t offset) { progress.set_position(offset, offset); },
+        options.threads);
     if (step.count() == 0) {
         write_notice(
             "no piece found: no heading of the kinds asked for stands where a file of "

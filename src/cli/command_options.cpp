@@ -11,6 +11,7 @@
 #include "carving/carve/own_kinds_file.h"
 #include "carving/files/error.h"
 #include "carving/pieces/piece_range.h"
+#include "carving/search/search_threads.h"
 #include "cli11.h"
 #include "option_values.h"
 
@@ -237,6 +238,19 @@ void add_kinds_file_option(CLI::App& command, std::vector<carving::CarveKind>& k
         }));
 }
 
+// How many threads read and scan the data file.
+void add_threads_option(CLI::App& command, carving::SearchThreads& threads) {
+    command.add_option("--threads")
+        ->description(
+            "read and scan the data file on N threads, each its own stretches of "
+            "it; the output is the same for every N. 1 searches on one thread, and "
+            "so does a file that cannot be read at any offset")
+        ->type_name("N")
+        ->check(read_into(threads.count, read_threads))
+        ->default_str(std::to_string(threads.count) + " (the cores, at most " +
+                      std::to_string(carving::kMostDefaultSearchThreads) + ")");
+}
+
 // Where carve looks and which pieces it keeps.
 void add_carve_bounds(CLI::App& command, CarveOptions& carve) {
     add_number_option(command, "--align", carve.search.align, read_alignment,
@@ -267,6 +281,7 @@ CLI::App* add_carve_command(CLI::App& app, CarveOptions& carve) {
     add_kinds_file_option(*command, carve.kinds);
     add_prefix_option(*command, carve.prefix);
     add_carve_bounds(*command, carve);
+    add_threads_option(*command, carve.threads);
     command->add_flag("--skip-existing", carve.skip_existing,
                       "leave a piece whose file already exists with exactly the planned length, "
                       "and report it as kept: an interrupted carve resumes");
@@ -331,6 +346,7 @@ CLI::App* add_find_command(CLI::App& app, FindOptions& find) {
                       "; each kind brings its headings and correction, so --heading and "
                       "--correction do not go with it");
     add_kinds_file_option(*command, find.kinds);
+    add_threads_option(*command, find.threads);
     check_when_read(*command, [&find, heading, correction] {
         for (const CLI::Option* replaced : {heading, correction}) {
             if (!find.kinds.empty() && replaced->count() > 0) {

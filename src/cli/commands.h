@@ -8,6 +8,7 @@
 #include "carving/carve/carve_kind.h"
 #include "carving/carve/kind_positions.h"
 #include "carving/pieces/initial_prefix.h"
+#include "carving/search/search_threads.h"
 #include "carving/search/signature_scan.h"
 #include "record_format.h"
 
@@ -26,6 +27,7 @@ struct FindOptions {
     RecordFormat format = RecordFormat::lines;
     // When not empty, the positions of these kinds instead of the signature's.
     std::vector<carving::CarveKind> kinds = {};
+    carving::SearchThreads threads{carving::default_search_threads()};
 };
 
 // Prints the position list lines a Find adds, as they are found: correction +
@@ -71,6 +73,7 @@ struct CarveOptions {
     bool by_kind = false;      // each kind's pieces in a folder of its name under the prefix
     RecordFormat format = RecordFormat::lines;
     std::string list_file;  // empty: no list file is written
+    carving::SearchThreads threads{carving::default_search_threads()};
 };
 
 // Carve: finds the positions of every kind in one pass over the data file,

@@ -57,7 +57,7 @@ void run_find(const FindOptions& options) {
     TerminalProgress progress;
     FoundLines lines(options.correction, records, files, progress);
     // An empty file, as in the window's Find, adds no line at all.
-    carving::search_file(files.data, options.signature, options.correction, lines);
+    carving::search_file(files.data, options.signature, options.correction, lines, options.threads);
     files.commit_list();
 }
 

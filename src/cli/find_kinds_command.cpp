@@ -52,7 +52,8 @@ void run_find_kinds(const FindOptions& options) {
         PrintedPositions printed(records, files, progress);
         carving::scan_kind_positions(
             files.data, options.kinds, {}, printed,
-            [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
+            [&progress](std::uint64_t offset) { progress.set_position(offset, offset); },
+            options.threads);
     }
     // As Find, an empty file adds no line at all.
     if (size > 0) {

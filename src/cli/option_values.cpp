@@ -1,10 +1,14 @@
 #include "option_values.h"
 
+#include <charconv>
+#include <string>
+#include <system_error>
 #include <variant>
 
 #include "carving/files/error.h"
 #include "carving/pieces/piece_range.h"
 #include "carving/search/heading.h"
+#include "carving/search/search_threads.h"
 #include "carving/text/byte_count.h"
 #include "carving/text/integer_text.h"
 
@@ -52,6 +56,18 @@ std::uint64_t read_alignment(const std::string& text) {
 
 std::uint64_t read_max_size(const std::string& text) {
     return read_positive_count(text, "every piece would be cut to nothing: give 1 or more");
+}
+
+unsigned read_threads(const std::string& text) {
+    unsigned count = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, count);
+    if (text.empty() || fault != std::errc{} || stop != end || count < 1 ||
+        count > carving::kMostSearchThreads) {
+        throw carving::Error("'" + text + "' is no number of threads: give 1 to " +
+                             std::to_string(carving::kMostSearchThreads));
+    }
+    return count;
 }
 
 std::string read_extension(const std::string& text) {

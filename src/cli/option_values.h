@@ -26,6 +26,8 @@ std::uint64_t read_byte_count(const std::string& text);
 std::uint64_t read_alignment(const std::string& text);
 // A read_byte_count of at least 1: --max-size.
 std::uint64_t read_max_size(const std::string& text);
+// Decimal digits, 1 to carving::kMostSearchThreads: --threads.
+unsigned read_threads(const std::string& text);
 // An extension that keeps a piece in its prefix's folder: --ext.
 std::string read_extension(const std::string& text);
 RecordFormat read_format(const std::string& text);

@@ -176,7 +176,9 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
                          }},
                         Edit1->text().toStdString(), correction);
     try {
-        carving::search_file(file, signature, correction, search);
+        // On every core, as the command line searches by default.
+        carving::search_file(file, signature, correction, search,
+                             {carving::default_search_threads()});
     } catch (...) {
         search.search_failed();  // the rows found before the failure stay, and are shown
         throw;

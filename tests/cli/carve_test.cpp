@@ -11,6 +11,7 @@
 #include "byte_fields.h"
 #include "program_run.h"
 #include "scratch_directory.h"
+#include "sparse_file.h"
 #include "test_files.h"
 #include "tsv_records.h"
 
@@ -775,6 +776,58 @@ TEST_F(CarveTest, NeverCutsIntoTheDataFileOrTheList) {
         fs::remove(dir / "list.rtf");
     }
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"image.bin"});
+}
+
+// Every command that searches prints the same, and carve cuts the same
+// pieces, on one thread, on the default and on more: on a sparse file whose
+// files and headings stand across the seams of the threads' stretches (at
+// multiples of 4 MiB on Linux and of 16 MiB on Windows), with holes between.
+TEST_F(CarveTest, PrintsAndCutsTheSameOnEveryNumberOfThreads) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    // Each file's heading ends 1, 2 or 3 bytes past a seam; the PNG's signature
+    // straddles one.
+    const std::vector<test_files::DataAt> data{
+        {4 * kMiB - 9, fixture("sine8.wav")},
+        {8 * kMiB - 2, fixture("sox.ogg")},
+        {12 * kMiB - 10, fixture("short.aiff")},
+        {16 * kMiB - 3, fixture("red.png")},
+        {32 * kMiB - 10, fixture("float.wav")},
+        {48 * kMiB - 1, fixture("gradient.png")},
+        {64 * kMiB - 2, "WAVEWAVE" + fixture("odd.wav")},
+        {20 * kMiB, filler(kMiB, 3)},
+    };
+    test_files::write_sparse_file(path("image.bin"), 72 * kMiB, data);
+    const std::vector<std::vector<std::string>> commands{
+        {"find", path("image.bin"), "--list", path("found.rtf")},
+        {"find", path("image.bin"), "--format", "tsv", "--kind", "wav", "--kind", "ogg", "--kind",
+         "aiff", "--kind", "png", "--kind", "heading=WAVE,correction=3"},
+        {"carve", path("image.bin"), "--prefix", out(), "--list", path("carved.rtf"), "--format",
+         "tsv", "--hash", "sha256", "--kind", "wav", "--kind", "ogg", "--kind", "aiff", "--kind",
+         "png"},
+    };
+    fs::create_directories(dir / "out");
+    const auto results = [&](const std::vector<std::string>& threads) {
+        std::vector<std::string> printed;
+        for (std::vector<std::string> command : commands) {
+            command.insert(command.end(), threads.begin(), threads.end());
+            const Outcome outcome = run(command);
+            EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+            printed.push_back(outcome.out + outcome.err);
+        }
+        printed.push_back(read_file(dir / "found.rtf") + read_file(dir / "carved.rtf"));
+        for (const std::string& name : pieces()) {
+            printed.push_back(name + ": " + read_file(dir / "out" / name));
+        }
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        return printed;
+    };
+    const std::vector<std::string> one = results({"--threads", "1"});
+    EXPECT_EQ(one.size(), 4u + 7u);  // three commands, the lists, seven pieces
+    for (const std::vector<std::string>& threads :
+         {std::vector<std::string>{}, {"--threads", "3"}, {"--threads", "8"}}) {
+        EXPECT_EQ(results(threads), one) << (threads.empty() ? "default" : threads[1]);
+    }
 }
 
 }  // namespace

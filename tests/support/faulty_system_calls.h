@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,25 @@
 #include "carving/files/system_types.h"
 
 namespace carving::test_support {
+
+// A count that threads add to at once; a copy takes its value.
+class SharedCount {
+  public:
+    SharedCount() = default;
+    SharedCount(const SharedCount& other) noexcept : value_(other.value_.load()) {}
+    SharedCount& operator=(const SharedCount& other) noexcept {
+        value_ = other.value_.load();
+        return *this;
+    }
+    SharedCount& operator+=(std::uint64_t n) noexcept {
+        value_ += n;
+        return *this;
+    }
+    operator std::uint64_t() const noexcept { return value_.load(); }
+
+  private:
+    std::atomic<std::uint64_t> value_ = 0;
+};
 
 // The system's calls, except where a test asks for a fault. Install it with
 // ReplacedSystemCalls for the span of a test.
@@ -51,8 +71,9 @@ class FaultySystemCalls : public SystemCalls {
     std::function<void(const char* name)> after_mkdir;
 
     std::uint64_t written = 0;
-    std::uint64_t read_by_pread = 0;
-    std::uint64_t preads = 0;  // calls that read
+    // Counted on every thread that reads (a search's threads too).
+    SharedCount read_by_pread;
+    SharedCount preads;  // calls that read
 
     int openat(int directory, const char* path, int flags, mode_t mode) override {
         if (refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {

@@ -1,13 +1,16 @@
 #include "carving/carve/kind_positions.h"
 
 #include <algorithm>
-#include <array>
+#include <memory>
 #include <queue>
+#include <utility>
+#include <vector>
 
 #include "carving/files/byte_source.h"
 #include "carving/files/error.h"
 #include "carving/search/file_blocks.h"
 #include "carving/search/heading_set_scan.h"
+#include "carving/search/stretched_search.h"
 
 namespace carving {
 namespace {
@@ -32,17 +35,6 @@ HeadingTable heading_table(const std::vector<CarveKind>& kinds) {
         }
     }
     return table;
-}
-
-// The bytes of the longest heading of all kinds, at least 1.
-std::size_t longest_heading(const std::vector<CarveKind>& kinds) {
-    std::size_t longest = 1;
-    for (const CarveKind& kind : kinds) {
-        for (const HeadingPattern& heading : kind.headings) {
-            longest = std::max(longest, heading.size());
-        }
-    }
-    return longest;
 }
 
 // The least and the greatest correction of the kinds, and 0.
@@ -178,95 +170,89 @@ std::optional<std::uint64_t> kept_position(const CarveKind& kind, std::uint64_t 
     return position;
 }
 
-// The stretch of the file whose headings can give a position in
-// [search.from, end): a correction moves a heading's offset to its position.
-struct ScannedBytes {
-    std::uint64_t from;
-    std::uint64_t to;
-};
-
-ScannedBytes scanned_bytes(const std::vector<CarveKind>& kinds, const KindSearch& search,
-                           std::uint64_t end, std::uint64_t size) {
-    const Corrections range = corrections_of(kinds);
-    const auto most = static_cast<std::uint64_t>(range.most);
-    const auto least = static_cast<std::uint64_t>(-range.least);
-    // A heading's last byte lies up to the longest heading's length less one
-    // past its offset.
-    return {search.from - std::min(search.from, most),
-            std::min(size, end + least + longest_heading(kinds) - 1)};
+// The length of the longest heading, at least 1: the scan of a block, or
+// of a stretch, sees as many bytes less one past its end.
+std::size_t longest_heading(const std::vector<HeadingPattern>& headings) {
+    std::size_t longest = 1;
+    for (const HeadingPattern& heading : headings) {
+        longest = std::max(longest, heading.size());
+    }
+    return longest;
 }
 
-// Hands every hit of the kinds' headings in each block of the file, in
-// ascending order of offset, to the order of positions: in the bytes read by
-// the one-pass scan, in a hole at each of its offsets for the headings that
-// take zeros. Consecutive blocks share overlap() bytes, as many as the
-// longest heading has less one; a block takes the hits that start before the
-// bytes it shares with the next, the last block all, so that each hit comes
-// once and in order, whatever the headings' lengths.
+// What the scan of every stretch shares, and only reads.
+struct KindScan {
+    KindScan(const std::vector<CarveKind>& kinds_, const KindSearch& search_, std::uint64_t end_)
+        : kinds(kinds_),
+          table(heading_table(kinds_)),
+          set(table.headings),
+          overlap(longest_heading(table.headings) - 1),
+          search(search_),
+          end(end_) {}
+
+    const std::vector<CarveKind>& kinds;
+    HeadingTable table;
+    HeadingSet set;
+    std::size_t overlap;
+    const KindSearch& search;
+    std::uint64_t end;
+};
+
+// Puts the kept positions of the hits of the kinds' headings that begin in a
+// stretch into `out`, in ascending order of the heading's offset: in the
+// bytes read by the one-pass scan, in a hole at each of its offsets for the
+// headings that take zeros. Consecutive blocks share `overlap` bytes, as
+// many as the longest heading has less one; a block takes the hits that
+// start before the bytes it shares with the next, the last block of a walk
+// all (it shares none, also where a read after it fails), and none that start past the stretch, so
+// that each hit comes once and in order, whatever the headings' lengths. The begins checks read the
+// file through a source of the stretch's own.
 class HeadingBlocks final : public BlockScanner {
   public:
-    HeadingBlocks(const std::vector<CarveKind>& kinds, const KindSearch& search, std::uint64_t end,
-                  ScannedBytes scanned, ByteSource& file, PositionOrder& order,
-                  const ScanProgress& progress)
-        : kinds_(kinds),
-          table_(heading_table(kinds)),
-          set_(table_.headings),
-          search_(search),
-          end_(end),
-          scanned_(scanned),
-          overlap_(longest_heading(kinds) - 1),
-          source_(file),
-          order_(order),
-          progress_(progress),
-          hits_(std::max<std::size_t>(4096, table_.headings.size())) {}
-
-    std::size_t overlap() const noexcept { return overlap_; }
+    HeadingBlocks(const KindScan& scan, const FileDescriptor& file, std::uint64_t stretch_end,
+                  HitOutput<KindPosition>& out)
+        : scan_(scan),
+          file_(file),
+          source_(file_),
+          stretch_end_(stretch_end),
+          out_(out),
+          hits_(std::max<std::size_t>(4096, scan.table.headings.size())) {}
 
     SearchFlow scan(const FileBlock& block) override {
         source_.hold(block);
         const std::uint64_t block_end = block.offset + block.size;
         const std::uint64_t starts_end =
-            block_end == scanned_.to ? block_end : block_end - overlap_;
-        if (block.is_zeros()) {
-            scan_zeros(block, starts_end);
-        } else {
-            scan_bytes(block, starts_end);
-        }
-        if (progress_) {
-            progress_(block_end);
-        }
-        return SearchFlow::go_on;
+            std::min(block.last ? block_end : block_end - scan_.overlap, stretch_end_);
+        const bool go_on =
+            block.is_zeros() ? scan_zeros(block, starts_end) : scan_bytes(block, starts_end);
+        const bool on = go_on && out_.scanned_to(std::min(block_end, stretch_end_));
+        return on ? SearchFlow::go_on : SearchFlow::stop;
     }
 
   private:
-    void scan_bytes(const FileBlock& block, std::uint64_t starts_end) {
-        HeadingSetScanner scanner(block.bytes, set_);
+    bool scan_bytes(const FileBlock& block, std::uint64_t starts_end) {
+        HeadingSetScanner scanner(block.bytes, scan_.set);
         while (const std::size_t found = scanner.next(hits_)) {
             for (const HeadingHit& hit : std::span(hits_).first(found)) {
-                if (block.offset + hit.offset >= starts_end) {
-                    return;
+                const std::uint64_t offset = block.offset + hit.offset;
+                if (offset >= starts_end) {
+                    return true;  // the next block's, or the next stretch's
                 }
-                take(block.offset + hit.offset, hit.heading);
+                if (!take(offset, hit.heading)) {
+                    return false;
+                }
             }
         }
-    }
-
-    void take(std::uint64_t offset, std::uint32_t heading) {
-        order_.found_all_before(offset);
-        for (const std::size_t k : table_.kinds_of[heading]) {
-            if (const auto position = kept_position(kinds_[k], offset, search_, end_, source_)) {
-                order_.add({*position, offset, k});
-            }
-        }
+        return true;
     }
 
     // The headings that take zeros stand at each offset of a hole that
     // leaves them wholly inside it: at one offset in the order of headings.
-    void scan_zeros(const FileBlock& block, std::uint64_t starts_end) {
+    bool scan_zeros(const FileBlock& block, std::uint64_t starts_end) {
         std::vector<std::pair<std::uint32_t, std::uint64_t>> ends;
         std::uint64_t last_end = block.offset;
-        for (std::uint32_t h = 0; h < table_.headings.size(); ++h) {
-            const HeadingOffsets hits = heading_offsets_in_zeros(block, table_.headings[h]);
+        for (std::uint32_t h = 0; h < scan_.table.headings.size(); ++h) {
+            const HeadingOffsets hits = heading_offsets_in_zeros(block, scan_.table.headings[h]);
             if (hits.end > hits.first) {
                 ends.emplace_back(h, std::min(hits.end, starts_end));
                 last_end = std::max(last_end, ends.back().second);
@@ -274,25 +260,49 @@ class HeadingBlocks final : public BlockScanner {
         }
         for (std::uint64_t at = block.offset; at < last_end; ++at) {
             for (const auto& [heading, end] : ends) {
-                if (at < end) {
-                    take(at, heading);
+                if (at < end && !take(at, heading)) {
+                    return false;
                 }
             }
         }
+        return true;
     }
 
-    const std::vector<CarveKind>& kinds_;
-    HeadingTable table_;
-    HeadingSet set_;
-    const KindSearch& search_;
-    std::uint64_t end_;
-    ScannedBytes scanned_;
-    std::size_t overlap_;
+    bool take(std::uint64_t offset, std::uint32_t heading) {
+        for (const std::size_t k : scan_.table.kinds_of[heading]) {
+            const auto position =
+                kept_position(scan_.kinds[k], offset, scan_.search, scan_.end, source_);
+            if (position && !out_.add({*position, offset, k})) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const KindScan& scan_;
+    FileSource file_;
     BlockFirstSource source_;
-    PositionOrder& order_;
-    const ScanProgress& progress_;
+    std::uint64_t stretch_end_;
+    HitOutput<KindPosition>& out_;
     std::vector<HeadingHit> hits_;
 };
+
+// The stretch of the file whose headings can give a position in
+// [search.from, end): a correction moves a heading's offset to its position.
+struct ScannedBytes {
+    std::uint64_t from;
+    std::uint64_t to;
+};
+
+ScannedBytes scanned_bytes(const KindScan& scan, std::uint64_t size) {
+    const Corrections range = corrections_of(scan.kinds);
+    const auto most = static_cast<std::uint64_t>(range.most);
+    const auto least = static_cast<std::uint64_t>(-range.least);
+    const std::uint64_t from = scan.search.from;
+    // A heading's last byte lies up to the longest heading's length less one
+    // past its offset.
+    return {from - std::min(from, most), std::min(size, scan.end + least + scan.overlap)};
+}
 
 }  // namespace
 
@@ -302,18 +312,33 @@ std::uint64_t search_end(const KindSearch& search, std::uint64_t size) noexcept 
 
 void scan_kind_positions(const FileDescriptor& file, const std::vector<CarveKind>& kinds,
                          const KindSearch& search, KindPositionSink& sink,
-                         const ScanProgress& progress) {
-    FileSource source(file);
-    const std::uint64_t end = search_end(search, source.size());
+                         const ScanProgress& progress, const SearchThreads& threads) {
+    const std::uint64_t size = file.size();
+    const std::uint64_t end = search_end(search, size);
     if (search.from >= end) {
         sink.scan_ended(true);
         return;
     }
+    const KindScan scan(kinds, search, end);
+    const ScannedBytes scanned = scanned_bytes(scan, size);
     PositionOrder order(kinds, sink);
-    const ScannedBytes scanned = scanned_bytes(kinds, search, end, source.size());
-    HeadingBlocks blocks(kinds, search, end, scanned, source, order, progress);
+    const StretchScanners<KindPosition> scanners = [&](Extent stretch,
+                                                       HitOutput<KindPosition>& out) {
+        return std::make_unique<HeadingBlocks>(scan, file, stretch.end, out);
+    };
+    const auto hand_on = [&](const HitBatch<KindPosition>& batch) {
+        for (const KindPosition& at : batch.hits) {
+            order.found_all_before(at.heading);
+            order.add(at);
+        }
+        if (progress) {
+            progress(batch.reached);
+        }
+        return true;
+    };
     try {
-        walk_file_blocks(file, scanned.from, scanned.to, blocks.overlap(), blocks);
+        search_blocks<KindPosition>(file, scanned.from, scanned.to, scan.overlap, threads, scanners,
+                                    hand_on);
     } catch (const Error&) {
         // Every hit before the bytes that failed was found: those positions
         // are kept, and go on before the failure is reported.

@@ -7,6 +7,7 @@
 
 #include "carving/carve/carve_kind.h"
 #include "carving/files/file_descriptor.h"
+#include "carving/search/search_threads.h"
 
 namespace carving {
 
@@ -50,9 +51,13 @@ using ScanProgress = std::function<void(std::uint64_t offset)>;
 // or the alignment is not kept. What the sink throws ends the scan. Throws
 // Error when the file cannot be read or changes while it is read, after every
 // position before the failing bytes was handed over.
+//
+// On `threads`, each thread reads and scans stretches of the file of its
+// own, the begins checks of their hits included; the positions are put in
+// order and handed to the sink on the calling thread, the same as on one.
 void scan_kind_positions(const FileDescriptor& file, const std::vector<CarveKind>& kinds,
                          const KindSearch& search, KindPositionSink& sink,
-                         const ScanProgress& progress);
+                         const ScanProgress& progress, const SearchThreads& threads = {});
 
 // The end of what the search covers: `to` within the file, or its size.
 std::uint64_t search_end(const KindSearch& search, std::uint64_t size) noexcept;

@@ -23,14 +23,15 @@ static_assert(kShortestZeroBlock > 2 * kMostBlockOverlap);
 
 class BlockWalk {
   public:
+    // `buffer` holds kSearchReadBytes + overlap bytes.
     BlockWalk(const FileDescriptor& file, std::uint64_t from, std::uint64_t size,
-              std::size_t overlap, BlockScanner& scanner)
+              std::size_t overlap, BlockScanner& scanner, std::byte* buffer)
         : file_(file),
           from_(from),
           size_(size),
-          overlap_(std::min(overlap, kMostBlockOverlap)),
+          overlap_(overlap),
           scanner_(scanner),
-          buffer_(std::make_unique_for_overwrite<std::byte[]>(kSearchReadBytes + overlap_)) {}
+          buffer_(buffer) {}
 
     // False when the scanner stopped the walk.
     bool run() {
@@ -46,7 +47,7 @@ class BlockWalk {
             }
             at = data.end;
         }
-        if (!hand_over()) {
+        if (!hand_over(true)) {
             return false;
         }
         // A hole is not read, so a file that shrank under one is found here.
@@ -60,17 +61,19 @@ class BlockWalk {
     std::size_t capacity() const noexcept { return kSearchReadBytes + overlap_; }
 
     // Hands over what the buffer holds that has not been handed over, and
-    // keeps its last overlap_ bytes for the next block.
-    bool hand_over() {
-        if (filled_ == carried_) {
+    // keeps its last overlap_ bytes for the next block. The last block of
+    // the walk is handed over even when it holds only those: what starts in
+    // them is its own (a read that fails right after a hole, or a block).
+    bool hand_over(bool last = false) {
+        if (filled_ == carried_ && (!last || carried_ == 0)) {
             return true;
         }
-        const FileBlock block{buffer_offset_, filled_, {buffer_.get(), filled_}};
+        const FileBlock block{buffer_offset_, filled_, {buffer_, filled_}, last};
         if (scanner_.scan(block) == SearchFlow::stop) {
             return false;
         }
         const std::size_t keep = std::min(overlap_, filled_);
-        std::memmove(buffer_.get(), buffer_.get() + filled_ - keep, keep);
+        std::memmove(buffer_, buffer_ + filled_ - keep, keep);
         buffer_offset_ += filled_ - keep;
         filled_ = carried_ = keep;
         return true;
@@ -86,7 +89,7 @@ class BlockWalk {
             }
             const auto n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(count, capacity() - filled_));
-            std::memset(buffer_.get() + filled_, 0, n);
+            std::memset(buffer_ + filled_, 0, n);
             filled_ += n;
             count -= n;
         }
@@ -103,12 +106,14 @@ class BlockWalk {
         if (filled_ > 0 && (!append_zeros(overlap_) || !hand_over())) {
             return false;
         }
-        if (scanner_.scan(FileBlock{begin, end - begin, {}}) == SearchFlow::stop) {
+        if (scanner_.scan(FileBlock{begin, end - begin, {}, end == size_}) == SearchFlow::stop) {
             return false;
         }
-        std::memset(buffer_.get(), 0, overlap_);
-        buffer_offset_ = end - overlap_;
-        filled_ = carried_ = overlap_;
+        // A hole that ends the walk was its last block: nothing is carried.
+        const std::size_t carried = end == size_ ? 0 : overlap_;
+        std::memset(buffer_, 0, carried);
+        buffer_offset_ = end - carried;
+        filled_ = carried_ = carried;
         return true;
     }
 
@@ -120,7 +125,7 @@ class BlockWalk {
             const std::size_t n =
                 read_at(at, std::min<std::uint64_t>(end - at, capacity() - filled_));
             if (n == 0) {
-                hand_over();
+                hand_over(true);
                 throw_changed(file_);
             }
             filled_ += n;
@@ -132,8 +137,7 @@ class BlockWalk {
     // Up to `count` bytes at `at` into the buffer; 0 at the file's end.
     std::size_t read_at(std::uint64_t at, std::uint64_t count) {
         try {
-            return file_.read_some_at(at,
-                                      {buffer_.get() + filled_, static_cast<std::size_t>(count)});
+            return file_.read_some_at(at, {buffer_ + filled_, static_cast<std::size_t>(count)});
         } catch (const SystemError&) {
             return read_up_to_failure(at, count);
         }
@@ -142,13 +146,13 @@ class BlockWalk {
     // A read failed somewhere in [at, at + count): every byte before the
     // first page that fails is handed over, and that page is named.
     std::size_t read_up_to_failure(std::uint64_t at, std::uint64_t count) {
-        const PageReads got = read_page_by_page(
-            file_, at, {buffer_.get() + filled_, static_cast<std::size_t>(count)});
+        const PageReads got =
+            read_page_by_page(file_, at, {buffer_ + filled_, static_cast<std::size_t>(count)});
         if (got.failure == 0) {
             return got.read;  // the failure did not come back
         }
         filled_ += got.read;
-        hand_over();
+        hand_over(true);
         const std::uint64_t failed_at = at + got.read;
         if (file_.size() <= failed_at) {
             throw_changed(file_);
@@ -161,7 +165,7 @@ class BlockWalk {
     std::uint64_t size_;
     std::size_t overlap_;
     BlockScanner& scanner_;
-    std::unique_ptr<std::byte[]> buffer_;
+    std::byte* buffer_;
     std::uint64_t buffer_offset_ = 0;  // of buffer_[0] in the file
     std::size_t filled_ = 0;
     std::size_t carried_ = 0;  // the first bytes, handed over already
@@ -177,9 +181,18 @@ HeadingOffsets heading_offsets_in_zeros(const FileBlock& block,
     return {block.offset, block.offset + block.size - heading.size() + 1};
 }
 
+FileBlockWalker::FileBlockWalker(std::size_t overlap)
+    : overlap_(std::min(overlap, kMostBlockOverlap)),
+      buffer_(std::make_unique_for_overwrite<std::byte[]>(kSearchReadBytes + overlap_)) {}
+
+bool FileBlockWalker::walk(const FileDescriptor& file, std::uint64_t from, std::uint64_t to,
+                           BlockScanner& scanner) {
+    return BlockWalk(file, from, to, overlap_, scanner, buffer_.get()).run();
+}
+
 bool walk_file_blocks(const FileDescriptor& file, std::uint64_t from, std::uint64_t to,
                       std::size_t overlap, BlockScanner& scanner) {
-    return BlockWalk(file, from, to, overlap, scanner).run();
+    return FileBlockWalker(overlap).walk(file, from, to, scanner);
 }
 
 }  // namespace carving

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "carving/files/file_descriptor.h"
@@ -23,6 +24,9 @@ struct FileBlock {
     std::uint64_t offset = 0;  // of the stretch's first byte in the file
     std::uint64_t size = 0;
     std::span<const std::byte> bytes;
+    // No block follows in the walk (it ends at its `to`, or at a read that
+    // fails): none shares the stretch's last bytes.
+    bool last = false;
 
     bool is_zeros() const noexcept { return bytes.empty() && size != 0; }
 };
@@ -70,5 +74,18 @@ inline constexpr std::size_t kMostBlockOverlap = 4095;
 // handed over.
 bool walk_file_blocks(const FileDescriptor& file, std::uint64_t from, std::uint64_t to,
                       std::size_t overlap, BlockScanner& scanner);
+
+// walk_file_blocks for one walk after another with the same overlap, through
+// one buffer made once: a thread of a search walks many stretches of a file.
+class FileBlockWalker {
+  public:
+    explicit FileBlockWalker(std::size_t overlap);
+    bool walk(const FileDescriptor& file, std::uint64_t from, std::uint64_t to,
+              BlockScanner& scanner);
+
+  private:
+    std::size_t overlap_;
+    std::unique_ptr<std::byte[]> buffer_;
+};
 
 }  // namespace carving

@@ -5,6 +5,7 @@
 
 #include "carving/files/file_descriptor.h"
 #include "carving/search/file_blocks.h"
+#include "carving/search/search_threads.h"
 #include "carving/search/signature_scan.h"
 
 namespace carving {
@@ -32,12 +33,14 @@ constexpr std::int64_t position_of(std::uint64_t offset, std::int64_t correction
 
 // Searches a whole open file for every offset at which the signature
 // stands, reading it block by block (walk_file_blocks: flat memory, holes
-// never read). Opening is the caller's, who decides what a file that cannot
+// never read), on `threads`, each reading stretches of the file of its own;
+// the observer hears of everything on the calling thread, in the same order
+// whatever the threads. Opening is the caller's, who decides what a file that cannot
 // be opened means; an empty file reports its size only. Failures throw Error
 // after the observer has had every occurrence before them: the size, a read
 // that fails (ReadError, naming the offset), a file that shrank meanwhile,
 // and the first occurrence whose position lies outside the 64-bit range.
 void search_file(const FileDescriptor& file, const Signature& signature, std::int64_t correction,
-                 SearchObserver& observer);
+                 SearchObserver& observer, const SearchThreads& threads = {});
 
 }  // namespace carving

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "byte_fields.h"
 #include "carving/files/error.h"
 #include "faulty_system_calls.h"
 #include "scratch_directory.h"
+#include "seam_files.h"
 #include "sparse_file.h"
 #include "test_files.h"
 
@@ -230,6 +233,73 @@ TEST_F(KindPositions, FindsHeadingsOfEveryLengthOnceAcrossBlocksAndHoles) {
         EXPECT_TRUE(found.positions == expected);
     }
 }
+
+struct Scanned {
+    std::vector<KindPosition> positions;
+    std::string ended;
+    std::optional<std::string> error;
+    friend bool operator==(const Scanned&, const Scanned&) = default;
+};
+
+void PrintTo(const Scanned& scanned, std::ostream* out) {
+    *out << scanned.positions.size() << " positions, " << scanned.ended << ", "
+         << scanned.error.value_or("no error");
+}
+
+class StretchedKindScan : public ::testing::TestWithParam<test_files::SeamFile> {
+  protected:
+    Scanned scan(const SearchThreads& threads) {
+        test_support::FaultySystemCalls calls;
+        calls.reads_fail_at = GetParam().reads_fail_at;
+        const ReplacedSystemCalls replaced(calls);
+        // A built-in kind with its begins check, which reads the RIFF header
+        // before the heading, across a seam where the heading is after it;
+        // kinds whose corrections reorder positions; a heading of zeros,
+        // which stands at every offset of a hole; headings of 16, 2 and 1
+        // bytes, which make the seams' overlap 15 bytes.
+        const std::vector<CarveKind> kinds{
+            parse_kind("wav"),
+            parse_kind("heading=AAAA,correction=9,ext=.a"),
+            parse_kind("heading=WAVE,correction=-3,ext=.w"),
+            parse_kind("hex=00000000,correction=-1,ext=.z"),
+            kind_of(HeadingPattern(test_files::bytes_of(std::string_view("SQLite format 3\0", 16))),
+                    "db"),
+            kind_of(HeadingPattern(test_files::bytes_of("BM")), "bmp"),
+            kind_of(HeadingPattern(test_files::bytes_of(std::string_view("\0", 1))), "zero")};
+        Collected found;
+        Scanned scanned;
+        try {
+            scan_kind_positions(open_data_file(path), kinds, {.from = 5, .to = {}, .align = 1},
+                                found, {}, threads);
+        } catch (const Error& failure) {
+            scanned.error = failure.what();
+        }
+        scanned.positions = std::move(found.positions);
+        scanned.ended = found.ended;
+        return scanned;
+    }
+
+    test_files::ScratchDirectory scratch;
+    const std::string path = scratch.path("data.bin");
+};
+
+// On any number of threads carve and find --kind get what they get on one:
+// the same positions in the same order, and a failing read's error after
+// every position before it.
+TEST_P(StretchedKindScan, FindsTheSameOnEveryNumberOfThreads) {
+    const test_files::SeamFile& file = GetParam();
+    test_files::write_sparse_file(path, file.size, file.data);
+    const Scanned one = scan({1, test_files::kSeamStretch});
+    EXPECT_EQ(one.error.has_value(), file.reads_fail_at.has_value());
+    EXPECT_GT(one.positions.size(), 20u);
+    for (const unsigned threads : test_files::kSeamThreads) {
+        EXPECT_EQ(scan({threads, test_files::kSeamStretch}), one) << threads;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SeamFiles, StretchedKindScan,
+                         ::testing::ValuesIn(test_files::seam_files()),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace carving

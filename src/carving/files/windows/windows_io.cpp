@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -203,7 +204,13 @@ ssize_t SystemCalls::pread(int fd, void* buffer, std::size_t size, off_t offset)
         return read_disk(handle, *file, buffer, size, at);
     }
     // A read at an offset moves a synchronous handle's position on Windows;
-    // pread leaves it where it was.
+    // pread leaves it where it was. The threads of a search read one handle
+    // at offsets of their own: the position is taken and put back by one at
+    // a time, so that none puts back a position another's read had moved.
+    // (Windows carries out the reads of a synchronous handle one at a time
+    // in any case.)
+    static std::mutex one_at_a_time;
+    const std::lock_guard lock(one_at_a_time);
     LARGE_INTEGER position{};
     const LARGE_INTEGER none{};
     ::SetFilePointerEx(handle, none, &position, FILE_CURRENT);
