@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "carving/files/system_calls.h"
 #include "carving/lists/list_file_writer.h"
 #include "carving/pieces/piece_cut.h"
+#include "carving/pieces/piece_pool.h"
 #include "carving/text/integer_text.h"
 #include "commands.h"
 #include "option_values.h"
@@ -87,24 +89,9 @@ bool shorter_than_asked(const CarveOptions& options, const carving::PlannedPiece
     return options.min_size && piece.length() < *options.min_size;
 }
 
-// Cuts the piece file, or keeps the one there, or with --dry-run only plans it.
-CarveResult cut_planned(const CarveOptions& options, const carving::PieceCutter& cutter,
-                        const PieceOutput& output, TerminalProgress& progress) {
-    if (options.skip_existing && already_cut(output.record.path, output.record.piece->length())) {
-        return CarveResult::kept;
-    }
-    if (options.dry_run) {
-        return CarveResult::planned;
-    }
-    cutter.cut(output.range);
-    if (StandardOutput::get().interactive()) {
-        progress.erase();
-    }
-    return CarveResult::cut;
-}
-
 // Each piece of carve as soon as it is planned: its warnings, then the
-// --min-size rule, the hash, the cut and the record.
+// --min-size rule, the hash, the cut and the record. The pieces are cut on
+// the pool's threads; what is printed of each, in order on this one.
 class CarveStep final : public carving::PieceSink {
   public:
     CarveStep(const CarveOptions& options, const carving::FileDescriptor& data,
@@ -118,25 +105,47 @@ class CarveStep final : public carving::PieceSink {
     void take(const carving::PlannedPiece& piece) override {
         ++count_;
         const carving::PieceCutter& cutter = cutters_[piece.kind];
-        PieceOutput output = output_of(options_, cutter, piece);
-        write_piece_warnings(output.record.path, piece.warnings, &progress_);
+        auto output = std::make_shared<PieceOutput>(output_of(options_, cutter, piece));
+        // The record points at the planned piece, which lives only as long
+        // as this call.
+        auto planned = std::make_shared<carving::PlannedPiece>(piece);
+        output->record.piece = planned.get();
+        std::optional<CarveResult> result;
         if (shorter_than_asked(options_, piece)) {
-            if (options_.dry_run) {
-                records_.print(output.record, CarveResult::skipped);
+            result = CarveResult::skipped;
+        } else {
+            if (options_.hash) {
+                output->record.sha256 = sha256_of(hashed_, piece);
             }
-            return;
+            if (options_.skip_existing && already_cut(output->record.path, piece.length())) {
+                result = CarveResult::kept;
+            } else if (options_.dry_run) {
+                result = CarveResult::planned;
+            }
         }
-        if (options_.hash) {
-            output.record.sha256 = sha256_of(hashed_, piece);
-        }
-        try {
-            records_.print(output.record, cut_planned(options_, cutter, output, progress_));
-        } catch (const carving::Error& failure) {
-            progress_.erase();
-            records_.print_failed(output.record, failure.what());
-            throw;
-        }
+        pool_.add({.cutter = result ? nullptr : &cutter,
+                   .range = output->range,
+                   .done =
+                       [this, output, planned, result](const carving::PieceCut*) {
+                           write_piece_warnings(output->record.path, planned->warnings, &progress_);
+                           if (result == CarveResult::skipped && !options_.dry_run) {
+                               return;
+                           }
+                           if (!result && StandardOutput::get().interactive()) {
+                               progress_.erase();
+                           }
+                           records_.print(output->record, result.value_or(CarveResult::cut));
+                       },
+                   .failed =
+                       [this, output, planned](const carving::Error& failure) {
+                           write_piece_warnings(output->record.path, planned->warnings, &progress_);
+                           progress_.erase();
+                           records_.print_failed(output->record, failure.what());
+                       }});
     }
+
+    // Waits for every piece taken to be cut and its record printed.
+    void finish() { pool_.finish(); }
 
     // How many pieces were planned, those left out by --min-size included.
     std::uint64_t count() const noexcept { return count_; }
@@ -149,6 +158,7 @@ class CarveStep final : public carving::PieceSink {
     TerminalProgress& progress_;
     CarveRecords records_;
     std::uint64_t count_ = 0;
+    carving::PiecePool pool_;  // last: its threads end before the cutters go
 };
 
 // The positions as the scan finds them: into the list file, when one is
@@ -187,9 +197,15 @@ void run_carve(const CarveOptions& options) {
     CarveStep step(options, data, progress);
     carving::PieceStream stream(planner, end, step);
     CarvedPositions positions(stream, list);
-    carving::scan_kind_positions(
-        data, options.kinds, options.search, positions,
-        [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
+    try {
+        carving::scan_kind_positions(
+            data, options.kinds, options.search, positions,
+            [&progress](std::uint64_t offset) { progress.set_position(offset, offset); });
+    } catch (...) {
+        step.finish();  // the pieces planned before the failure are cut
+        throw;
+    }
+    step.finish();
     if (step.count() == 0) {
         write_notice(
             "no piece found: no heading of the kinds asked for stands where a file of "
