@@ -44,9 +44,9 @@ void PiecePool::add(PieceJob job) {
     }
     std::unique_lock lock(mutex_);
     deliver(lock);
-    while (slots_.size() >= most_waiting_) {
-        finished_.wait(lock);
-        deliver(lock);
+    if (slots_.size() >= most_waiting_) {
+        // Until half the room is free: one wait for many pieces, not one each.
+        wait_for_finished(lock, most_waiting_ / 2);
     }
     slots_.push_back({.job = std::move(job), .failure = failure, .cut = {}});
     lock.unlock();
@@ -57,9 +57,14 @@ void PiecePool::finish() {
     std::unique_lock lock(mutex_);
     deliver(lock);
     while (!slots_.empty()) {
-        finished_.wait(lock);
-        deliver(lock);
+        wait_for_finished(lock, slots_.size());
     }
+}
+
+void PiecePool::wait_for_finished(std::unique_lock<std::mutex>& lock, std::size_t jobs) {
+    wake_at_ = std::max<std::size_t>(jobs, 1);
+    finished_.wait(lock, [&] { return finished_count_ >= wake_at_; });
+    deliver(lock);
 }
 
 void PiecePool::deliver(std::unique_lock<std::mutex>& lock) {
@@ -67,6 +72,7 @@ void PiecePool::deliver(std::unique_lock<std::mutex>& lock) {
         Slot done = std::move(slots_.front());
         slots_.pop_front();
         ++first_;
+        --finished_count_;
         if (done.dropped) {
             continue;
         }
@@ -135,7 +141,9 @@ void PiecePool::work() {
         failed_ = failed_ || slot.failure != nullptr;
         ++next_named_;
         turn_.notify_all();
-        finished_.notify_one();
+        if (++finished_count_ == wake_at_) {
+            finished_.notify_one();
+        }
     }
 }
 

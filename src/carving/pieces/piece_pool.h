@@ -71,6 +71,8 @@ class PiecePool {
     // Runs `done` (or `failed`, then throws) for the finished jobs at the
     // front, with the lock released meanwhile.
     void deliver(std::unique_lock<std::mutex>& lock);
+    // Waits until the first `jobs` jobs waiting have finished, and delivers.
+    void wait_for_finished(std::unique_lock<std::mutex>& lock, std::size_t jobs);
     Slot& slot(std::uint64_t sequence) { return slots_[sequence - first_]; }
 
     std::mutex mutex_;
@@ -81,6 +83,8 @@ class PiecePool {
     std::uint64_t first_ = 0;           // the job at the front of slots_
     std::uint64_t next_taken_ = 0;      // the next job a thread takes
     std::uint64_t next_named_ = 0;      // the job whose turn it is to be named
+    std::size_t finished_count_ = 0;    // finished jobs at the front, not delivered yet
+    std::size_t wake_at_ = 1;           // how many the caller waits for
     bool failed_ = false;               // a piece failed: no later one is named
     bool stopping_ = false;
     std::size_t most_waiting_;
