@@ -18,6 +18,7 @@
 
 #include "bench_data_file.h"
 #include "carving/lists/position_list.h"
+#include "carving/pieces/piece_pool.h"
 #include "core_all.h"
 
 namespace {
@@ -94,6 +95,28 @@ void BM_All(benchmark::State& state) {
     time_all(state, false);
 }
 
+// All as the command line cuts it: the pieces on the pool's threads, named
+// in order, from the folder the target opens.
+void BM_AllOnThreads(benchmark::State& state) {
+    carving::PositionList list;
+    for (std::int64_t k = 0; k <= kPieces; ++k) {
+        list.append_number(k * kPiece);
+    }
+    const carving::PieceTarget target{
+        .prefix = (pieces_folder() / "").string(), .extension = ".wav", .makes_folders = true};
+    const auto threads = static_cast<unsigned>(state.range(0));
+    time_each(state, [&] {
+        const carving::FileDescriptor data = carving::open_data_file(data_file().path());
+        const carving::PieceCutter cutter(data, target);
+        carving::PiecePool pool(threads);
+        carving::PieceBatch(list).run([&](const carving::PieceBatch::Pair& pair) {
+            pool.add({.cutter = &cutter,
+                      .range = carving::read_piece_range(pair.start_text, pair.end_text)});
+        });
+        pool.finish();
+    });
+}
+
 void BM_AllIntoItsFolder(benchmark::State& state) {
     time_all(state, true);
 }
@@ -101,6 +124,14 @@ void BM_AllIntoItsFolder(benchmark::State& state) {
 BENCHMARK(BM_PlainCreateWriteClose)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_All)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllIntoItsFolder)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllOnThreads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "carving/files/system_calls.h"
 #include "carving/lists/list_file_writer.h"
 #include "carving/pieces/piece_cut.h"
+#include "carving/pieces/piece_pool.h"
 #include "carving/text/integer_text.h"
 #include "commands.h"
 #include "option_values.h"
@@ -105,25 +107,46 @@ std::optional<std::string> shorter_than_its_kind(const CarveOptions& options,
            " bytes are fewer than its kind's min=" + std::to_string(*least);
 }
 
-// Cuts the piece file, or keeps the one there, or with --dry-run only plans it.
-CarveResult cut_planned(const CarveOptions& options, const carving::PieceCutter& cutter,
-                        const PieceOutput& output, TerminalProgress& progress) {
-    if (options.skip_existing && already_cut(output.record.path, output.record.piece->length())) {
-        return CarveResult::kept;
+// What becomes of a piece before any is cut: left out (by --min-size, the
+// broken rule or its kind's min=), kept, or only planned; nothing where it is
+// to be cut.
+struct PieceFate {
+    std::optional<CarveResult> result;
+    // A --min-size piece has no record unless it is a dry run.
+    bool silent = false;
+    std::optional<std::string> why;
+};
+
+PieceFate fate_of(const CarveOptions& options, const carving::PlannedPiece& piece,
+                  const std::string& path) {
+    if (shorter_than_asked(options, piece)) {
+        return {.result = CarveResult::skipped, .silent = !options.dry_run};
+    }
+    if (left_broken(options, piece)) {
+        return {.result = CarveResult::broken};
+    }
+    if (std::optional<std::string> why = shorter_than_its_kind(options, piece)) {
+        return {.result = CarveResult::skipped, .why = std::move(why)};
+    }
+    if (options.skip_existing && already_cut(path, piece.length())) {
+        return {.result = CarveResult::kept};
     }
     if (options.dry_run) {
-        return CarveResult::planned;
+        return {.result = CarveResult::planned};
     }
-    cutter.cut(output.range);
-    if (StandardOutput::get().interactive()) {
-        progress.erase();
-    }
-    return CarveResult::cut;
+    return {};
 }
 
-// Each piece of carve as soon as it is planned: its warnings, then the
-// --min-size rule, the broken rule, the hash, the cut, the record and its
-// line in the list file.
+// Whether the list holds the piece: it was written, kept, or with --dry-run
+// planned.
+bool listed(const std::optional<CarveResult>& result) {
+    return !result || result == CarveResult::kept || result == CarveResult::planned;
+}
+
+// Each piece of carve as soon as it is planned: the --min-size rule, the
+// broken rule, the hash, the cut, then its warnings, record and line in the
+// list file. The pieces are cut on the pool's threads; what is printed of
+// each, in order on this one.
 class CarveStep final : public carving::PieceSink {
   public:
     CarveStep(const CarveOptions& options, const carving::FileDescriptor& data,
@@ -138,42 +161,53 @@ class CarveStep final : public carving::PieceSink {
     void take(const carving::PlannedPiece& piece) override {
         ++count_;
         const carving::PieceCutter& cutter = cutters_[piece.kind];
-        PieceOutput output = output_of(options_, cutter, piece);
-        write_piece_warnings(output.record.path, piece.warnings, &progress_);
-        if (shorter_than_asked(options_, piece)) {
-            if (options_.dry_run) {
-                records_.print(output.record, CarveResult::skipped);
-            }
-            return;
+        auto output = std::make_shared<PieceOutput>(output_of(options_, cutter, piece));
+        // The record points at the planned piece, which lives only as long
+        // as this call.
+        auto planned = std::make_shared<carving::PlannedPiece>(piece);
+        output->record.piece = planned.get();
+        auto fate = std::make_shared<PieceFate>(fate_of(options_, piece, output->record.path));
+        if (options_.hash && listed(fate->result)) {
+            output->record.sha256 = sha256_of(hashed_, piece);
         }
-        if (left_broken(options_, piece)) {
-            records_.print(output.record, CarveResult::broken);
-            return;
-        }
-        if (const std::optional<std::string> why = shorter_than_its_kind(options_, piece)) {
-            write_piece_warnings(output.record.path, {*why}, &progress_);
-            records_.print(output.record, CarveResult::skipped);
-            return;
-        }
-        if (options_.hash) {
-            output.record.sha256 = sha256_of(hashed_, piece);
-        }
-        try {
-            records_.print(output.record, cut_planned(options_, cutter, output, progress_));
-        } catch (const carving::Error& failure) {
-            progress_.erase();
-            records_.print_failed(output.record, failure.what());
-            throw;
-        }
-        if (list_) {
-            list_->append_number(static_cast<std::int64_t>(piece.start));
-        }
+        pool_.add({.cutter = fate->result ? nullptr : &cutter,
+                   .range = output->range,
+                   .done = [this, output, planned,
+                            fate](const carving::PieceCut*) { deliver(*output, *planned, *fate); },
+                   .failed =
+                       [this, output, planned](const carving::Error& failure) {
+                           write_piece_warnings(output->record.path, planned->warnings, &progress_);
+                           progress_.erase();
+                           records_.print_failed(output->record, failure.what());
+                       }});
     }
+
+    // Waits for every piece taken to be cut and its record printed.
+    void finish() { pool_.finish(); }
 
     // How many pieces were planned, those left out by --min-size included.
     std::uint64_t count() const noexcept { return count_; }
 
   private:
+    // A piece's warnings, record and list line, in the order of the pieces.
+    void deliver(const PieceOutput& output, const carving::PlannedPiece& piece,
+                 const PieceFate& fate) {
+        write_piece_warnings(output.record.path, piece.warnings, &progress_);
+        if (fate.why) {
+            write_piece_warnings(output.record.path, {*fate.why}, &progress_);
+        }
+        if (fate.silent) {
+            return;
+        }
+        if (!fate.result && StandardOutput::get().interactive()) {
+            progress_.erase();
+        }
+        records_.print(output.record, fate.result.value_or(CarveResult::cut));
+        if (list_ && listed(fate.result)) {
+            list_->append_number(static_cast<std::int64_t>(piece.start));
+        }
+    }
+
     const CarveOptions& options_;
     // Every piece is cut from the one data file the command opened.
     std::vector<carving::PieceCutter> cutters_;
@@ -183,6 +217,7 @@ class CarveStep final : public carving::PieceSink {
     // The start of each piece written (kept, or with --dry-run planned).
     std::optional<carving::ListFileWriter>& list_;
     std::uint64_t count_ = 0;
+    carving::PiecePool pool_;  // last: its threads end before the cutters go
 };
 
 }  // namespace
@@ -200,10 +235,16 @@ void run_carve(const CarveOptions& options) {
     carving::PiecePlanner planner(options.kinds, source, max_size_limit(options.max_size));
     CarveStep step(options, data, progress, list);
     carving::PieceStream stream(planner, end, step);
-    carving::scan_kind_positions(
-        data, options.kinds, options.search, stream,
-        [&progress](std::uint64_t offset) { progress.set_position(offset, offset); },
-        options.threads);
+    try {
+        carving::scan_kind_positions(
+            data, options.kinds, options.search, stream,
+            [&progress](std::uint64_t offset) { progress.set_position(offset, offset); },
+            options.threads);
+    } catch (...) {
+        step.finish();  // the pieces planned before the failure are cut
+        throw;
+    }
+    step.finish();
     if (step.count() == 0) {
         write_notice(
             "no piece found: no heading of the kinds asked for stands where a file of "

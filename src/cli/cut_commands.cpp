@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "carving/carve/piece_plan.h"
 #include "carving/files/byte_source.h"
@@ -11,6 +13,7 @@
 #include "carving/lists/position_list.h"
 #include "carving/pieces/piece_batch.h"
 #include "carving/pieces/piece_cut.h"
+#include "carving/pieces/piece_pool.h"
 #include "carving/pieces/piece_range.h"
 #include "commands.h"
 #include "option_values.h"
@@ -64,11 +67,19 @@ class RangeCutter {
         return *planner_.plan({range.start, heading, 0}, range.end);
     }
 
-    carving::PieceCut cut(carving::PieceRange range, const carving::PlannedPiece& piece) const {
-        range.end = piece.end;
-        return cutter_.cut(range);
+    carving::PieceCut cut(const carving::PieceRange& range,
+                          const carving::PlannedPiece& piece) const {
+        return cutter_.cut(planned_range(range, piece));
     }
 
+    // The range of the piece as planned: up to its end.
+    static carving::PieceRange planned_range(carving::PieceRange range,
+                                             const carving::PlannedPiece& piece) {
+        range.end = piece.end;
+        return range;
+    }
+
+    const carving::PieceCutter& cutter() const noexcept { return cutter_; }
     const carving::PieceTarget& target() const noexcept { return cutter_.target(); }
 
   private:
@@ -78,35 +89,39 @@ class RangeCutter {
     carving::PieceCutter cutter_;
 };
 
-// One piece of All: where it ends, and (unless a dry run) the piece itself.
+// One piece of All as planned: its record as far as the plan fills it, its
+// warnings, and the range to cut.
+struct PlannedStep {
+    PieceRecord record;
+    std::vector<std::string> warnings;
+    carving::PieceRange range;
+};
+
+// Plans each piece of All: where it ends; its cut is the pool's.
 class PieceStep {
   public:
-    PieceStep(const AllOptions& options, const carving::FileDescriptor& data,
-              TerminalProgress& progress)
-        : options_(options),
-          cutter_(data, options.end, target_along(options), max_size_limit(options.max_size)),
-          progress_(progress) {}
+    PieceStep(const AllOptions& options, const carving::FileDescriptor& data)
+        : cutter_(data, options.end, target_along(options), max_size_limit(options.max_size)) {}
 
-    // Fills `record` as far as it gets; a failure throws.
-    void cut(const carving::PieceBatch::Pair& pair, PieceRecord& record) {
+    // Fills `step` as far as it gets; a failure throws.
+    void plan(const carving::PieceBatch::Pair& pair, PlannedStep& step) {
         carving::PieceRange range{.start = 0, .end = 0, .name = pair.start_text};
+        PieceRecord& record = step.record;
         record.path = carving::piece_path(cutter_.target(), range);
         range = carving::read_piece_range(pair.start_text, pair.end_text);
-        const carving::PlannedPiece piece = cutter_.plan(range);
-        write_piece_warnings(record.path, piece.warnings, &progress_);
+        carving::PlannedPiece piece = cutter_.plan(range);
         record.start = static_cast<std::int64_t>(piece.start);
         record.end = static_cast<std::int64_t>(piece.end);
         record.reason = piece.reason;
         record.length = piece.length();
-        if (!options_.dry_run) {
-            record.length = cutter_.cut(range, piece).bytes_copied;
-        }
+        step.warnings = std::move(piece.warnings);
+        step.range = RangeCutter::planned_range(std::move(range), piece);
     }
 
+    const carving::PieceCutter& cutter() const noexcept { return cutter_.cutter(); }
+
   private:
-    const AllOptions& options_;
     RangeCutter cutter_;
-    TerminalProgress& progress_;
 };
 
 }  // namespace
@@ -129,25 +144,46 @@ void run_all(const AllOptions& options) {
     const carving::FileDescriptor data = carving::open_data_file(options.cut.data_file);
     TerminalProgress progress;
     progress.set_maximum(batch.last_index() + 1);
-    PieceStep step(options, data, progress);
+    PieceStep step(options, data);
     PieceRecords records(options.format, options.dry_run);
     std::uint64_t bytes_done = 0;
+    const auto failed = [&](const PlannedStep& planned, const carving::Error& failure) {
+        write_piece_warnings(planned.record.path, planned.warnings, &progress);
+        progress.erase();
+        records.print_failed(planned.record, failure.what());
+    };
+    // Pieces are cut on the pool's threads; what is printed of each, in order
+    // on this one.
+    carving::PiecePool pool;
     batch.run([&](const carving::PieceBatch::Pair& pair) {
-        PieceRecord record;
+        auto planned = std::make_shared<PlannedStep>();
         try {
-            step.cut(pair, record);
+            step.plan(pair, *planned);
         } catch (const carving::Error& failure) {
-            progress.erase();
-            records.print_failed(record, failure.what());
+            pool.finish();  // the pieces before it first
+            failed(*planned, failure);
             throw;
         }
-        if (StandardOutput::get().interactive()) {
-            progress.erase();
-        }
-        records.print(record);
-        bytes_done += record.length.value_or(0);
-        progress.set_position(pair.index + 1, bytes_done);
+        pool.add(
+            {.cutter = options.dry_run ? nullptr : &step.cutter(),
+             .range = planned->range,
+             .done =
+                 [&, planned, index = pair.index](const carving::PieceCut* cut) {
+                     PieceRecord& record = planned->record;
+                     write_piece_warnings(record.path, planned->warnings, &progress);
+                     if (cut != nullptr) {
+                         record.length = cut->bytes_copied;
+                     }
+                     if (StandardOutput::get().interactive()) {
+                         progress.erase();
+                     }
+                     records.print(record);
+                     bytes_done += record.length.value_or(0);
+                     progress.set_position(index + 1, bytes_done);
+                 },
+             .failed = [&, planned](const carving::Error& failure) { failed(*planned, failure); }});
     });
+    pool.finish();
 }
 
 }  // namespace command_line

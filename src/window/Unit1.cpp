@@ -187,23 +187,23 @@ void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
 }
 
 // One. False when it refused to run because there is no current data file.
-// All hands in the data file it keeps open from piece to piece.
-bool TForm1::cut_one(BatchDataFile* batch_data_file) {
+bool TForm1::cut_one() {
     if (OpenDialog1.file_name().isEmpty()) {
         notice(kNoDataFile);
         return false;
     }
     const carving::PieceRange range =
         carving::read_piece_range(Edit3->text().toStdString(), Edit4->text().toStdString());
-    const std::string path = to_path(OpenDialog1.file_name());
-    std::optional<carving::FileDescriptor> opened;
-    const carving::FileDescriptor& data_file = batch_data_file != nullptr
-                                                   ? batch_data_file->current(path)
-                                                   : opened.emplace(carving::open_data_file(path));
+    const carving::FileDescriptor data_file =
+        carving::open_data_file(to_path(OpenDialog1.file_name()));
     carving::cut_piece(data_file, range,
                        {.prefix = to_path(Edit5->text()), .extension = to_path(Edit6->text())});
-    set_status(Edit5->text() + Edit3->text() + Edit6->text() + QStringLiteral(" ok!"));
+    show_cut();
     return true;
+}
+
+void TForm1::show_cut() {
+    set_status(Edit5->text() + Edit3->text() + Edit6->text() + QStringLiteral(" ok!"));
 }
 
 void TForm1::Button1Click() {
@@ -218,31 +218,100 @@ void TForm1::Button3Click() {
     RunningBatch run(RichEdit1, running_batch_);
     progress_.set_maximum(static_cast<std::int64_t>(run.batch().last_index()));
     PaintPacer pacer(*this, paint_clock_);
-    run.batch().run([this, &run, &pacer](const carving::PieceBatch::Pair& pair) {
-        all_step(pair, run, pacer);
-    });
+    std::optional<carving::PieceBatch::Pair> unshown;  // the last piece cut, not shown yet
+    std::optional<carving::PieceBatch::Pair> cutting;
+    try {
+        run.batch().run([&](const carving::PieceBatch::Pair& pair) {
+            cutting = pair;
+            all_step(pair, run, unshown, pacer);
+        });
+    } catch (...) {
+        // As One would have left it: the fields hold the pair that failed,
+        // the status the last piece cut.
+        show_all_step(unshown, cutting ? &*cutting : nullptr);
+        throw;
+    }
     if (run.called_off()) {
         return;
     }
+    show_all_step(unshown, nullptr);
     progress_.set_position(0);
     set_status(QStringLiteral("Extract complit!"));
 }
 
-// One piece of All, and all the window does for it. Events run between
-// pieces, so anything may happen meanwhile: the list replaced (LoadList), the
-// window closed or destroyed, All started again. Each of those calls this
-// batch off; it then ends quietly, touching nothing of a window that may be
-// gone.
-void TForm1::all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run, PaintPacer& pacer) {
-    Edit3->setText(QString::fromStdString(pair.start_text));
-    Edit4->setText(QString::fromStdString(pair.end_text));
-    if (!cut_one(&run.data_file())) {
+// One piece of All. The window shows All as One would leave it after each
+// piece (the pair in Adress 1 and 2, One's status text, the progress), but
+// only when that can be seen: before events run, which they do after the
+// first piece and then once a frame, and when All ends. So a handler that
+// runs meanwhile, and every paint, sees the pair being cut. Events run
+// between pieces, so anything may happen meanwhile: the list replaced
+// (LoadList), the window closed or destroyed, All started again. Each of
+// those calls this batch off; it then ends quietly, touching nothing of a
+// window that may be gone.
+void TForm1::all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run,
+                      std::optional<carving::PieceBatch::Pair>& unshown, PaintPacer& pacer) {
+    const bool first = pair.index == 0;
+    if (run.needs_cutter() && OpenDialog1.file_name().isEmpty()) {
+        show_all_step(unshown, &pair);
+        notice(kNoDataFile);
         run.call_off();
         return;
     }
-    progress_.set_position(static_cast<std::int64_t>(pair.index));
-    pacer.frame_ended();
-    QCoreApplication::processEvents();
+    const carving::PieceRange range = all_range(pair, unshown);
+    const carving::PieceCutter& cutter =
+        run.needs_cutter()
+            ? run.cutter(to_path(OpenDialog1.file_name()),
+                         {.prefix = to_path(Edit5->text()), .extension = to_path(Edit6->text())})
+            : run.cutter();
+    cutter.cut(range);
+    unshown = pair;
+    const bool frame = pacer.frame_ended();
+    if (frame || first) {
+        show_all_step(unshown, nullptr);
+        if (frame) {
+            pacer.paint();
+        }
+        run.events_ran();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The range of All's pair, read from the pair's texts where Adress 1 and 2
+// would hold them unchanged; else, and to report a text that is no address
+// in the words One would, through the fields as One reads them.
+carving::PieceRange TForm1::all_range(const carving::PieceBatch::Pair& pair,
+                                      std::optional<carving::PieceBatch::Pair>& unshown) {
+    const auto fits = [](const QLineEdit* field, const std::string& text) {
+        return text.size() <= static_cast<std::size_t>(field->maxLength());
+    };
+    if (fits(Edit3, pair.start_text) && fits(Edit4, pair.end_text)) {
+        try {
+            return carving::read_piece_range(pair.start_text, pair.end_text);
+        } catch (const carving::Error&) {  // read again through the fields
+        }
+    }
+    show_all_step(unshown, &pair);
+    return carving::read_piece_range(Edit3->text().toStdString(), Edit4->text().toStdString());
+}
+
+// Shows the last piece cut, if not shown yet, as One leaves it, then the pair
+// about to be cut (if any) in the address fields.
+void TForm1::show_all_step(std::optional<carving::PieceBatch::Pair>& unshown,
+                           const carving::PieceBatch::Pair* next) {
+    if (unshown) {
+        show_pair(*unshown);
+        show_cut();
+        progress_.set_position(static_cast<std::int64_t>(unshown->index));
+        unshown.reset();
+    }
+    if (next != nullptr) {
+        show_pair(*next);
+    }
+}
+
+void TForm1::show_pair(const carving::PieceBatch::Pair& pair) {
+    Edit3->setText(QString::fromStdString(pair.start_text));
+    Edit4->setText(QString::fromStdString(pair.end_text));
 }
 
 void TForm1::stop_batch() noexcept {

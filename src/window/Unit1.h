@@ -3,16 +3,17 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "carving/lists/position_list.h"
 #include "carving/pieces/piece_batch.h"
+#include "carving/pieces/piece_range.h"
 #include "carving/search/signature_scan.h"
 #include "file_dialog.h"
 #include "paint_pacer.h"
 #include "progress_range.h"
 #include "result_rows.h"
 
-class BatchDataFile;
 class QAction;
 class QFrame;
 class QLabel;
@@ -100,8 +101,16 @@ class TForm1 final : public QMainWindow {
     void bind_commands();
     void set_status(const QString& text);
     void notice(const QString& text);
-    bool cut_one(BatchDataFile* batch_data_file = nullptr);
-    void all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run, PaintPacer& pacer);
+    bool cut_one();
+    // One's status text for the piece the fields name.
+    void show_cut();
+    void all_step(const carving::PieceBatch::Pair& pair, RunningBatch& run,
+                  std::optional<carving::PieceBatch::Pair>& unshown, PaintPacer& pacer);
+    carving::PieceRange all_range(const carving::PieceBatch::Pair& pair,
+                                  std::optional<carving::PieceBatch::Pair>& unshown);
+    void show_all_step(std::optional<carving::PieceBatch::Pair>& unshown,
+                       const carving::PieceBatch::Pair* next);
+    void show_pair(const carving::PieceBatch::Pair& pair);
     // Ends a running All after the piece under way.
     void stop_batch() noexcept;
     // Runs a command; a failure it throws ends it and shows the error box.

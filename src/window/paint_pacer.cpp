@@ -34,12 +34,13 @@ std::chrono::nanoseconds PaintPacer::frame_of(const QWidget& window) {
     return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / rate));
 }
 
-void PaintPacer::frame_ended() {
+bool PaintPacer::frame_ended() {
     const std::chrono::nanoseconds now = clock_();
-    if (now - last_paint_ >= frame_ && window_ != nullptr) {
-        last_paint_ = now;
-        paint();
+    if (now - last_paint_ < frame_ || window_ == nullptr) {
+        return false;
     }
+    last_paint_ = now;
+    return true;
 }
 
 // A request held back leaves what is out of date marked in the window, which
@@ -50,6 +51,9 @@ bool PaintPacer::eventFilter(QObject*, QEvent* event) {
 }
 
 void PaintPacer::paint() {
+    if (window_ == nullptr) {
+        return;
+    }
     painting_ = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window_.data(), &request);

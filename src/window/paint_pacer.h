@@ -46,9 +46,12 @@ class PaintPacer final : public QObject {
     PaintPacer& operator=(const PaintPacer&) = delete;
     ~PaintPacer() override;
 
-    // Paints what is out of date if a frame's time has passed since the last
-    // paint. Cheap: called between pieces.
-    void frame_ended();
+    // Whether a frame's time has passed since the last paint; if so, the
+    // frame is the caller's to show and paint() (the clock restarts). Cheap:
+    // asked after every piece.
+    bool frame_ended();
+    // Paints what is out of date.
+    void paint();
 
     // How long the window's screen shows a frame.
     static std::chrono::nanoseconds frame_of(const QWidget& window);
@@ -57,8 +60,6 @@ class PaintPacer final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void paint();
-
     QPointer<QWidget> window_;
     PaintClock clock_;
     std::chrono::nanoseconds frame_;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "batch_data_file.h"
 #include "carving/pieces/piece_batch.h"
+#include "carving/pieces/piece_cut.h"
 
 // All's walk along the list while it runs, registered with the window in
 // one slot that the window clears when the batch must end: the window
@@ -38,11 +42,27 @@ class RunningBatch {
     bool called_off() const noexcept { return called_off_; }
 
     carving::PieceBatch& batch() noexcept { return batch_; }
-    BatchDataFile& data_file() noexcept { return data_file_; }
+
+    // Whether the pieces' cutter is to be made afresh from the window's
+    // fields: at the first piece, and after every pass of the event loop.
+    bool needs_cutter() const noexcept { return !cutter_; }
+    // The cutter of the current data file at `data_path` into `target`,
+    // kept for the pieces until events run: only a handler that runs then
+    // can change the data file, Extract as or the extension. Throws what
+    // BatchDataFile::current throws.
+    const carving::PieceCutter& cutter(const std::string& data_path, carving::PieceTarget target) {
+        cutter_.emplace(data_file_.current(data_path), std::move(target));
+        return *cutter_;
+    }
+    const carving::PieceCutter& cutter() const { return *cutter_; }
+    // Events ran: the data file's path may name another file now, the
+    // fields may hold other texts.
+    void events_ran() noexcept { cutter_.reset(); }
 
   private:
     carving::PieceBatch batch_;
     BatchDataFile data_file_;
+    std::optional<carving::PieceCutter> cutter_;
     RunningBatch** slot_;
     bool called_off_ = false;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "byte_fields.h"
@@ -112,7 +113,10 @@ TEST_F(UnreadableBlock, LosesNothingBeforeIt) {
 }
 
 // A data file that shrinks while All cuts ends it at the first piece that
-// comes out short, which is not written.
+// comes out short, which is not written, nor any after it. Pieces are copied
+// on several threads at once, so the file shrinks before the first byte is
+// copied (the list was planned along the whole file): the first piece is
+// still whole, the second short.
 TEST(AllCommand, StopsWhenTheDataFileShrinks) {
     const test_files::ScratchDirectory scratch;
     const std::string data = scratch.path("data.bin");
@@ -122,22 +126,22 @@ TEST(AllCommand, StopsWhenTheDataFileShrinks) {
         lines += std::to_string(line) + "\n";
     }
     test_files::write_file(scratch.path("list.txt"), lines);
-    // Once the first piece is in, the file is cut to 150 bytes.
-    class ShrinksAfterAPiece final : public carving::test_support::FaultySystemCalls {
+    class ShrinksBeforeTheCopy final : public carving::test_support::FaultySystemCalls {
       public:
-        explicit ShrinksAfterAPiece(std::string path) : path_(std::move(path)) {}
-        int renameat(int from, const char* old_path, int to, const char* new_path) override {
-            std::filesystem::resize_file(path_, 150);
-            return FaultySystemCalls::renameat(from, old_path, to, new_path);
+        explicit ShrinksBeforeTheCopy(std::string path) : path_(std::move(path)) {}
+        ssize_t copy_file_range(int in, off_t* in_offset, int out, off_t* out_offset,
+                                std::size_t size) override {
+            std::call_once(shrunk_, [&] { std::filesystem::resize_file(path_, 150); });
+            return FaultySystemCalls::copy_file_range(in, in_offset, out, out_offset, size);
         }
-        int linkat(int from, const char* old_path, int to, const char* new_path,
-                   int flags) override {
-            std::filesystem::resize_file(path_, 150);
-            return FaultySystemCalls::linkat(from, old_path, to, new_path, flags);
+        ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) override {
+            std::call_once(shrunk_, [&] { std::filesystem::resize_file(path_, 150); });
+            return FaultySystemCalls::pread(fd, buffer, size, offset);
         }
 
       private:
         std::string path_;
+        std::once_flag shrunk_;
     } calls(data);
     command_line::AllOptions all;
     all.cut.data_file = data;

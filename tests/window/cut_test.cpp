@@ -2,11 +2,13 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 
+#include "paint_pacer.h"
 #include "riff_files.h"
 #include "window_fixture.h"
 
@@ -155,6 +157,59 @@ TEST_F(CutTest, AllEndsWhereTheDataFileIsReplacedUnderItsName) {
     EXPECT_EQ(form->status_text(), dir_path() + "/0.wav ok!");
     EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
+
+// All shows its state only when events run, after the first piece and then
+// once a frame. Whatever handler runs then must see it as One left it after
+// the piece just cut: its pair in Adress 1 and 2, its status, its progress,
+// its file there and the next one not yet.
+struct SeenDuringAll {
+    const char* name;
+    int frames_a_piece;  // how far the clock moves with each piece
+    std::size_t passes;  // how many passes of the event loop see a piece
+    friend void PrintTo(const SeenDuringAll& c, std::ostream* out) { *out << c.name; }
+};
+
+class FieldsDuringAll : public CutTest, public ::testing::WithParamInterface<SeenDuringAll> {};
+
+TEST_P(FieldsDuringAll, AHandlerSeesThePairBeingCut) {
+    prepare({"0", "1", "2", "3", "4", "5", "6"});  // and the size line 10
+    const std::chrono::nanoseconds frame = PaintPacer::frame_of(*form);
+    form->use_paint_clock(
+        [&, asked = 0]() mutable { return frame * GetParam().frames_a_piece * asked++; });
+    std::vector<int> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, form.get(), [&] {
+        const QString start = form->Edit3->text();
+        const int index = static_cast<int>(seen.size());
+        if (!seen.empty() && start.toInt() == seen.back()) {
+            return;  // the same pass, or a pass that saw no new piece
+        }
+        seen.push_back(start.toInt());
+        const QString end = form->Edit4->text();
+        EXPECT_EQ(end.toInt(), start.toInt() == 6 ? 10 : start.toInt() + 1) << index;
+        EXPECT_EQ(form->status_text(), piece(start + ".wav") + " ok!");
+        EXPECT_EQ(form->ProgressBar1->value(), start.toInt());
+        EXPECT_EQ(read_file(piece(start + ".wav")),
+                  std::string("0123456789").substr(start.toUInt(), end.toUInt() - start.toUInt()));
+        EXPECT_FALSE(QFile::exists(piece(end + ".wav")));
+    });
+    watch.start(0);
+    form->Button3->click();
+    watch.stop();
+    EXPECT_EQ(seen.size(), GetParam().passes);
+    EXPECT_EQ(seen.front(), 0);
+    // As One leaves it after the last piece, then All's end.
+    EXPECT_EQ(form->Edit3->text(), "6");
+    EXPECT_EQ(form->Edit4->text(), "10");
+    EXPECT_EQ(read_file(piece("6.wav")), "6789");
+    EXPECT_EQ(form->status_text(), "Extract complit!");
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldsDuringAll,
+                         ::testing::Values(SeenDuringAll{"EveryPieceAFrame", 1, 7},
+                                           SeenDuringAll{"NeverAFrame", 0, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // What a person may do while All lets events run between pieces: LoadList
 // with either dialog confirmed or cancelled, during the first piece's events.

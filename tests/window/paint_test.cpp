@@ -84,8 +84,9 @@ TEST_F(PaintTest, FindPaintsTheWindowOnceAndTheProgressBarAsItMoves) {
 }
 
 // All along a list on a clock that a test steps: a quarter of a frame passes
-// with each piece, so the window is painted once every fourth piece, and at
-// the end as All ended, whether it ran through or a piece failed.
+// with each piece, so the window is painted after every fourth piece (pieces
+// 3, 7, 11), and at the end as All ended, whether it ran through or a piece
+// failed.
 struct PacedAll {
     const char* name;
     std::vector<const char*> lines;
@@ -105,7 +106,8 @@ TEST_P(PacedAllTest, PaintsOnceAFrameAndShowsHowAllEnded) {
         form->RichEdit1.append(line);
     }
     const std::chrono::nanoseconds frame = PaintPacer::frame_of(*form);
-    form->use_paint_clock([&] { return frame * form->ProgressBar1->value() / 4; });
+    // Asked once as All starts, then once after each piece.
+    form->use_paint_clock([&, asked = 0]() mutable { return frame * asked++ / 4; });
     const auto status = record_status();
     const auto progress = record_progress();
     form->Button3->click();
@@ -121,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PacedAllTest,
                          ::testing::Values(PacedAll{"RunsThrough",
                                                     {"0", "1", "2", "3", "4", "5", "6", "7", "8",
                                                      "9", "10", "11", "12", "13"},
-                                                    {"4.wav", "8.wav", "12.wav",
+                                                    {"3.wav", "7.wav", "11.wav",
                                                      "Extract complit!"},
-                                                    {"4", "8", "12", "0"}},
+                                                    {"3", "7", "11", "0"}},
                                            PacedAll{"APieceFails",
                                                     {"0", "1", "2", "3", "4", "5", "6", "zz"},
-                                                    {"4.wav", "5.wav"},
-                                                    {"4", "5"}}),
+                                                    {"3.wav", "5.wav"},
+                                                    {"3", "5"}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A command started while All lets events run paints as it always does:

@@ -132,35 +132,54 @@ PieceCutter::PieceCutter(const FileDescriptor& data, PieceTarget target)
     ignore_file_size_signal();
 }
 
+WrittenPiece::WrittenPiece() = default;
+WrittenPiece::WrittenPiece(WrittenPiece&&) noexcept = default;
+WrittenPiece& WrittenPiece::operator=(WrittenPiece&&) noexcept = default;
+WrittenPiece::~WrittenPiece() = default;
+
 PieceCut PieceCutter::cut(const PieceRange& range) const {
+    return name(write(range));
+}
+
+WrittenPiece PieceCutter::write(const PieceRange& range) const {
     if (range.end < range.start) {
         throw std::invalid_argument("a piece range that ends before it starts");
     }
-    PieceCut cut{piece_path(target_, range), 0, range.length()};
+    WrittenPiece piece;
+    piece.cut = {piece_path(target_, range), 0, range.length()};
+    const std::string& path = piece.cut.path;
     // A list not written yet is refused too: it would take the piece's place,
     // also where its path is a link to the piece's, which the list is saved
     // through.
-    if (!list_saved_at_.empty() && same_place(cut.path, list_saved_at_)) {
-        throw Error("Cannot cut into '" + cut.path + "': it is the list file '" +
-                    target_.list_file + "' itself");
+    if (!list_saved_at_.empty() && same_place(path, list_saved_at_)) {
+        throw Error("Cannot cut into '" + path + "': it is the list file '" + target_.list_file +
+                    "' itself");
     }
     const int base = this->base();
     const std::string name_in_folder =
-        base == AT_FDCWD              ? cut.path
+        base == AT_FDCWD              ? path
         : target_.kind_folder.empty() ? name_of(target_.prefix) + range.name + target_.extension
                                       : range.name + target_.extension;
-    PendingFile piece(base, name_in_folder, cut.path);
-    cut.bytes_copied = copy_range(data_, data_size_, piece.file(), range);
-    if (target_.planned && cut.bytes_copied < cut.range_length) {
-        throw Error("Cannot cut '" + cut.path + "': the data file '" + data_.path() +
+    piece.file = std::make_unique<PendingFile>(base, name_in_folder, path);
+    piece.cut.bytes_copied = copy_range(data_, data_size_, piece.file->file(), range);
+    if (target_.planned && piece.cut.bytes_copied < piece.cut.range_length) {
+        throw Error("Cannot cut '" + path + "': the data file '" + data_.path() +
                     "' shrank while it was being cut, and holds " +
-                    std::to_string(cut.bytes_copied) + " of the piece's " +
-                    std::to_string(cut.range_length) + " bytes");
+                    std::to_string(piece.cut.bytes_copied) + " of the piece's " +
+                    std::to_string(piece.cut.range_length) + " bytes");
     }
-    piece.name_it("Cannot create", [&](const FileStatus& replaced) {
-        refuse_kept_files(FileIdentity::of(replaced), cut.path, data_, target_);
+    return piece;
+}
+
+PieceCut PieceCutter::name(WrittenPiece piece) const {
+    piece.file->name_it("Cannot create", [&](const FileStatus& replaced) {
+        refuse_kept_files(FileIdentity::of(replaced), piece.cut.path, data_, target_);
     });
-    return cut;
+    return std::move(piece.cut);
+}
+
+void PieceCutter::open_folder() const {
+    base();
 }
 
 int PieceCutter::base() const {

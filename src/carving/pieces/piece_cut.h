@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,21 @@ struct PieceCut {
     std::uint64_t range_length;  // Adress 2 - Adress 1
 };
 
+class PendingFile;
+
+// A piece whose bytes are all in, not named yet: between
+// PieceCutter::write() and PieceCutter::name(). Dropped unnamed, it leaves
+// nothing behind.
+struct WrittenPiece {
+    WrittenPiece();
+    WrittenPiece(WrittenPiece&&) noexcept;
+    WrittenPiece& operator=(WrittenPiece&&) noexcept;
+    ~WrittenPiece();
+
+    PieceCut cut;
+    std::unique_ptr<PendingFile> file;
+};
+
 // The piece path: prefix + Adress 1 text + extension, nothing added between
 // ("d:\\out", "100", ".wav" give "d:\\out100.wav"); with a kind folder,
 // prefix + kind folder + a separator (the prefix's last, or "/") + Adress 1
@@ -78,6 +94,17 @@ class PieceCutter {
     // end lies before its start is a caller's mistake:
     // std::invalid_argument.
     PieceCut cut(const PieceRange& range) const;
+
+    // cut() in its two steps, for pieces cut on several threads: write()
+    // makes the unnamed piece and copies its bytes, and may run for several
+    // pieces at once once open_folder() has run; name() gives it its name,
+    // one piece at a time. Each throws what cut() throws at that step.
+    WrittenPiece write(const PieceRange& range) const;
+    PieceCut name(WrittenPiece piece) const;
+
+    // Opens (and makes) the prefix's folder where the target makes folders
+    // and it is not open yet, as the first piece's write() would.
+    void open_folder() const;
 
     const PieceTarget& target() const noexcept { return target_; }
 

@@ -53,7 +53,8 @@ TEST(ParseKind, EveryRegisteredFormatIsAKind) {
                   std::string::npos);
     }
     EXPECT_EQ(built_in_kind_names(),
-              "wav, avi, webp, aiff, ogg, png, jpeg, gif, bmp, tiff, zip, 7z, gzip, pdf, sqlite, mp3, flac, midi, mp4, mkv");
+              "wav, avi, webp, aiff, ogg, png, jpeg, gif, bmp, tiff, zip, 7z, gzip, pdf, sqlite, "
+              "mp3, flac, midi, mp4, mkv");
     EXPECT_EQ(find_format("jpg"), nullptr);
 }
 

@@ -1,0 +1,150 @@
+#include "carving/pieces/piece_pool.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace carving {
+namespace {
+
+// Enough jobs waiting to keep every thread busy while the caller plans more,
+// few enough that the pieces' records follow their cuts closely.
+constexpr std::size_t kWaitingPerThread = 8;
+
+}  // namespace
+
+PiecePool::PiecePool(unsigned threads) {
+    threads = std::max(threads, 1U);
+    most_waiting_ = kWaitingPerThread * threads;
+    for (unsigned i = 0; i < threads; ++i) {
+        threads_.emplace_back([this] { work(); });
+    }
+}
+
+PiecePool::~PiecePool() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    turn_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void PiecePool::add(PieceJob job) {
+    std::exception_ptr failure;
+    if (job.cutter != nullptr) {
+        try {
+            // Here, not on the threads: they make the pieces in the folder.
+            job.cutter->open_folder();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    std::unique_lock lock(mutex_);
+    deliver(lock);
+    if (slots_.size() >= most_waiting_) {
+        // Until half the room is free: one wait for many pieces, not one each.
+        wait_for_finished(lock, most_waiting_ / 2);
+    }
+    slots_.push_back({.job = std::move(job), .failure = failure, .cut = {}});
+    lock.unlock();
+    queued_.notify_one();
+}
+
+void PiecePool::finish() {
+    std::unique_lock lock(mutex_);
+    deliver(lock);
+    while (!slots_.empty()) {
+        wait_for_finished(lock, slots_.size());
+    }
+}
+
+void PiecePool::wait_for_finished(std::unique_lock<std::mutex>& lock, std::size_t jobs) {
+    wake_at_ = std::max<std::size_t>(jobs, 1);
+    finished_.wait(lock, [&] { return finished_count_ >= wake_at_; });
+    deliver(lock);
+}
+
+void PiecePool::deliver(std::unique_lock<std::mutex>& lock) {
+    while (!slots_.empty() && slots_.front().finished) {
+        Slot done = std::move(slots_.front());
+        slots_.pop_front();
+        ++first_;
+        --finished_count_;
+        if (done.dropped) {
+            continue;
+        }
+        lock.unlock();
+        if (done.failure) {
+            try {
+                std::rethrow_exception(done.failure);
+            } catch (const Error& failure) {
+                if (done.job.failed) {
+                    done.job.failed(failure);
+                }
+                throw;
+            }
+        }
+        if (done.job.done) {
+            done.job.done(done.cut ? &*done.cut : nullptr);
+        }
+        lock.lock();
+    }
+}
+
+void PiecePool::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [this] { return stopping_ || next_taken_ < first_ + slots_.size(); });
+        if (stopping_) {
+            return;
+        }
+        const std::uint64_t sequence = next_taken_++;
+        Slot& slot = this->slot(sequence);
+        const PieceJob& job = slot.job;
+        std::exception_ptr failure = slot.failure;
+        lock.unlock();
+
+        std::optional<WrittenPiece> written;
+        if (job.cutter != nullptr && !failure) {
+            try {
+                written.emplace(job.cutter->write(job.range));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        lock.lock();
+        turn_.wait(lock, [&] { return stopping_ || next_named_ == sequence; });
+        if (stopping_) {
+            return;  // the piece goes unnamed
+        }
+        const bool dropped = failed_;
+        lock.unlock();
+
+        std::optional<PieceCut> cut;
+        if (written && !dropped && !failure) {
+            try {
+                cut.emplace(job.cutter->name(std::move(*written)));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        written.reset();  // an unnamed piece goes here
+
+        lock.lock();
+        slot.cut = std::move(cut);
+        slot.failure = dropped ? nullptr : failure;
+        slot.dropped = dropped;
+        slot.finished = true;
+        failed_ = failed_ || slot.failure != nullptr;
+        ++next_named_;
+        turn_.notify_all();
+        if (++finished_count_ == wake_at_) {
+            finished_.notify_one();
+        }
+    }
+}
+
+}  // namespace carving
