@@ -111,10 +111,10 @@ std::optional<std::string> shorter_than_its_kind(const CarveOptions& options,
 // broken rule or its kind's min=), kept, or only planned; nothing where it is
 // to be cut.
 struct PieceFate {
-    std::optional<CarveResult> result;
+    std::optional<CarveResult> result = std::nullopt;
     // A --min-size piece has no record unless it is a dry run.
     bool silent = false;
-    std::optional<std::string> why;
+    std::optional<std::string> why = std::nullopt;
 };
 
 PieceFate fate_of(const CarveOptions& options, const carving::PlannedPiece& piece,

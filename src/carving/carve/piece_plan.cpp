@@ -59,8 +59,8 @@ PiecePlanner::PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& sour
                                                      : std::nullopt);
         const auto* format = std::get_if<FormatEnd>(&kind.end);
         walkers_.push_back(format != nullptr ? format->format->walker(source_) : nullptr);
-        if (walkers_.back() && limit_) {
-            walkers_.back()->limit_to(limit_->most);
+        if (walkers_.back() && limits_.back()) {
+            walkers_.back()->limit_to(limits_.back()->most);
         }
     }
 }
