@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "carving/carve/carve_kind.h"
@@ -97,10 +98,16 @@ CLI::App* add_data_file_command(CLI::App& app, const DataFileCommand& text,
 }
 
 void add_prefix_option(CLI::App& command, std::string& prefix) {
+#ifdef _WIN32
+    constexpr std::string_view kFolderEnd = "with '\\' (or '/')";
+#else
+    constexpr std::string_view kFolderEnd = "with '/'";
+#endif
     command
         .add_option("--prefix", prefix,
-                    "put before each piece name as typed, nothing added: a folder must end "
-                    "with '/'; the folders it names that are not there yet are made")
+                    "put before each piece name as typed, nothing added: a folder must end " +
+                        std::string(kFolderEnd) +
+                        "; the folders it names that are not there yet are made")
         ->capture_default_str();
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,8 +43,26 @@ const QString kShortHeading = QStringLiteral("Заголовок должен с
 const QString kHeadingOutsideCodePage =
     QStringLiteral("Заголовок можно набрать только буквами кодовой страницы Windows-1251!");
 
+// A name from a field or a dialog as the core takes a path, with the
+// platform's separators, so that messages name it as the user sees it. On
+// Windows the core takes UTF-8; elsewhere a file name is bytes, and
+// QFile::encodeName gives back the bytes the dialog decoded the name from. A
+// name that does not come back whole (a lone UTF-16 surrogate) would name
+// another file or none: that is the program's failure, shown as an error.
 std::string to_path(const QString& file_name) {
-    return QFile::encodeName(file_name).toStdString();
+    const QString name = QDir::toNativeSeparators(file_name);
+#ifdef Q_OS_WIN
+    const QByteArray bytes = name.toUtf8();
+    const bool whole = QString::fromUtf8(bytes) == name;
+#else
+    const QByteArray bytes = QFile::encodeName(name);
+    const bool whole = QFile::decodeName(bytes) == name;
+#endif
+    if (!whole) {
+        throw carving::Error("Cannot use the name '" + name.toStdString() +
+                             "' as a path: it holds a character that is not Unicode text");
+    }
+    return bytes.toStdString();
 }
 
 const QString& notice_for(carving::HeadingProblem problem) {
@@ -158,9 +177,10 @@ void TForm1::Button2Click() {
 
 void TForm1::Fin(const QString& file_name, const carving::Signature& signature,
                  std::int64_t correction) {
+    const std::string path = to_path(file_name);
     carving::FileDescriptor file;
     try {
-        file = carving::open_data_file(to_path(file_name));
+        file = carving::open_data_file(path);
     } catch (const carving::Error&) {
         return;  // a data file that cannot be opened ends Find quietly
     }

@@ -438,6 +438,9 @@ TEST_F(CliTest, VersionAndHelpSucceed) {
     const Outcome help = run({"find", "--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_NE(help.out.find("ends silently"), std::string::npos) << help.out;
+    // A folder of the prefix ends with the platform's separator.
+    const Outcome one = run({"one", "--help"});
+    EXPECT_NE(one.out.find(windows_program() ? "'\\'" : "'/'"), std::string::npos) << one.out;
 
     const struct {
         const char* command;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -26,9 +27,13 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override { form = std::make_unique<TForm1>(dialogs); }
 
-    // The scratch directory's path, without a trailing separator.
+    // The scratch directory's path, without a trailing separator, and a path
+    // in it spelled as the window's messages spell it, with the platform's
+    // separators.
     QString dir_path() const { return QString::fromStdString(scratch.root().string()); }
-    QString path(const QString& name) const { return dir_path() + "/" + name; }
+    QString path(const QString& name) const {
+        return QDir::toNativeSeparators(dir_path() + "/" + name);
+    }
 
     QString write_file(const QString& name, const std::string& bytes) const {
         test_files::write_file(path(name).toStdString(), bytes);

@@ -16,10 +16,28 @@ namespace {
 constexpr int kMostTries = 100;
 constexpr std::size_t kLongestTargetPart = 200;
 
+// The first `most` bytes of `name`, less the start of a UTF-8 character the
+// cut would split: a broken character is no name on Windows, and on Linux
+// a name no program shows as text.
+std::string_view cut_on_character(std::string_view name, std::size_t most) {
+    if (name.size() <= most) {
+        return name;
+    }
+    std::size_t end = most;
+    const auto continues = [&](std::size_t at) {
+        return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+    };
+    // A character is at most four bytes: past that the bytes are no UTF-8 and are cut anywhere.
+    while (end > 0 && most - end < 3 && continues(end)) {
+        --end;
+    }
+    return name.substr(0, continues(end) ? most : end);
+}
+
 std::string temporary_name(std::string_view target_name) {
     static std::atomic<unsigned> serial{0};
     std::string name = ".";
-    name.append(target_name.substr(0, kLongestTargetPart))
+    name.append(cut_on_character(target_name, kLongestTargetPart))
         .append(".")
         .append(std::to_string(::getpid()))
         .append(".")

@@ -50,11 +50,20 @@ std::uint32_t sector_size_of(HANDLE disk) {
     return 4096;  // a multiple of every sector size in use
 }
 
+constexpr const char* kNamesADevice = "it names a device, not a file";
+
+// -1 with the reason when no file or folder may be made under `path`, the
+// path as the caller spelled it (before the system drops a final dot).
+int refuse_unholdable(const char* path) {
+    const char* reason = unholdable_name(to_utf16(path));
+    return reason != nullptr ? fail_with_reason(EINVAL, reason) : 0;
+}
+
 int open_path(const std::wstring& path, int flags) {
     const PathKind kind = path_kind(path);
     if (kind == PathKind::device) {
         // Not opened at all: opening a serial port or a printer does things.
-        return fail_with_errno(ENXIO);
+        return fail_with_reason(ENXIO, kNamesADevice);
     }
     if ((flags & O_TMPFILE) == O_TMPFILE) {
         return fail_with_errno(EOPNOTSUPP);
@@ -126,11 +135,17 @@ int status_at(const std::wstring& path, FileStatus* info, bool follow) {
 }  // namespace
 
 int SystemCalls::open(const char* path, int flags, mode_t) {
+    if ((flags & O_CREAT) != 0 && refuse_unholdable(path) != 0) {
+        return -1;
+    }
     const std::wstring wide = system_path(path);
     return wide.empty() ? fail_with_errno(ENOENT) : open_path(wide, flags);
 }
 
 int SystemCalls::openat(int directory, const char* path, int flags, mode_t) {
+    if ((flags & O_CREAT) != 0 && refuse_unholdable(path) != 0) {
+        return -1;
+    }
     const std::wstring wide = path_at(directory, path);
     return wide.empty() ? fail_with_errno(directory == AT_FDCWD ? ENOENT : EBADF)
                         : open_path(wide, flags);
@@ -204,6 +219,9 @@ int SystemCalls::linkat(int, const char*, int, const char*, int) {
 
 int SystemCalls::renameat(int old_directory, const char* old_path, int new_directory,
                           const char* new_path) {
+    if (refuse_unholdable(new_path) != 0) {
+        return -1;
+    }
     const std::wstring from = path_at(old_directory, old_path);
     const std::wstring to = path_at(new_directory, new_path);
     // In one step, and on disk before this returns; a folder cannot be
@@ -224,6 +242,9 @@ int SystemCalls::unlinkat(int directory, const char* path, int flags) {
 }
 
 int SystemCalls::mkdirat(int directory, const char* path, mode_t) {
+    if (refuse_unholdable(path) != 0) {
+        return -1;
+    }
     const std::wstring wide = path_at(directory, path);
     if (wide.empty()) {
         return fail_with_errno(directory == AT_FDCWD ? ENOENT : EBADF);

@@ -10,10 +10,12 @@
 namespace carving {
 namespace {
 
-// The latest failure of this thread: the errno it set and the Win32 error it came from.
+// The latest failure of this thread: the errno it set and the Win32 error
+// it came from, or the port's own words for it.
 struct LastFailure {
     int errnum = 0;
     DWORD code = ERROR_SUCCESS;
+    const char* reason = nullptr;
 };
 thread_local LastFailure t_last;
 
@@ -100,13 +102,20 @@ int fail_with_last_error() noexcept {
 }
 
 int fail_with_errno(int errnum) noexcept {
-    t_last = {errnum, ERROR_SUCCESS};
+    return fail_with_reason(errnum, nullptr);
+}
+
+int fail_with_reason(int errnum, const char* reason) noexcept {
+    t_last = {errnum, ERROR_SUCCESS, reason};
     errno = errnum;
     return -1;
 }
 
 std::string system_reason(int errnum) {
     const LastFailure last = t_last;
+    if (last.errnum == errnum && last.reason != nullptr) {
+        return last.reason;
+    }
     if (last.errnum == errnum && last.code != ERROR_SUCCESS) {
         return windows_message(last.code);
     }

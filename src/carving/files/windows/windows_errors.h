@@ -12,5 +12,8 @@ int fail_with(DWORD code) noexcept;
 int fail_with_last_error() noexcept;
 // A failure that has no Win32 error behind it.
 int fail_with_errno(int errnum) noexcept;
+// A failure the port finds itself, with what a message says after the
+// file's name; `reason` must live as long as the program.
+int fail_with_reason(int errnum, const char* reason) noexcept;
 
 }  // namespace carving

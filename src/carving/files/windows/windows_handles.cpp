@@ -20,10 +20,15 @@ std::map<int, OpenFile>& open_files() {
 }  // namespace
 
 int descriptor_for(HANDLE handle, int flags, OpenFile file) noexcept {
+    ::SetLastError(ERROR_SUCCESS);
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
     if (fd < 0) {
+        // The runtime's reason: a Win32 error when a call under it failed
+        // (GetFileType of a handle it cannot tell), else its own errno.
+        const DWORD code = ::GetLastError();
+        const int errnum = errno;
         ::CloseHandle(handle);
-        return fail_with_errno(EMFILE);
+        return code != ERROR_SUCCESS ? fail_with(code) : fail_with_errno(errnum);
     }
     try {
         const std::lock_guard lock(g_lock);

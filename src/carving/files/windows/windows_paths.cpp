@@ -61,7 +61,44 @@ bool is_disk(std::wstring_view path) {
                       std::all_of(name.begin() + 13, name.end(), iswdigit));
 }
 
+// \\?\ or //?/, and the same with the separators mixed.
+bool has_long_prefix(std::wstring_view path) {
+    return path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && path[2] == L'?' &&
+           is_separator(path[3]);
+}
+
+// The path past where it starts: the long prefix, its UNC part, a drive.
+std::wstring_view past_root(std::wstring_view path) {
+    if (has_long_prefix(path)) {
+        path.remove_prefix(4);
+        if (path.size() >= 4 && upper(path.substr(0, 3)) == L"UNC" && is_separator(path[3])) {
+            path.remove_prefix(4);
+        }
+    }
+    if (path.size() >= 2 && path[1] == L':') {
+        path.remove_prefix(2);
+    }
+    return path;
+}
+
 }  // namespace
+
+const char* unholdable_name(std::wstring_view path) {
+    std::wstring_view rest = past_root(path);
+    while (!rest.empty()) {
+        const auto end = std::find_if(rest.begin(), rest.end(), is_separator);
+        const std::wstring_view name = rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
+        rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+        if (name.find(L':') != std::wstring_view::npos) {
+            return "Windows takes a name holding ':' for a stream inside another file";
+        }
+        if (!name.empty() && name != L"." && name != L".." &&
+            (name.back() == L'.' || name.back() == L' ')) {
+            return "Windows cannot hold a name ending in a dot or a space";
+        }
+    }
+    return nullptr;
+}
 
 PathKind path_kind(std::wstring_view path) {
     if (is_disk(path)) {
@@ -74,8 +111,14 @@ PathKind path_kind(std::wstring_view path) {
 }
 
 std::wstring system_path(std::string_view utf8) {
-    const std::wstring wide = to_utf16(utf8);
-    if (wide.empty() || path_kind(wide) != PathKind::file || starts_with(wide, L"\\\\?\\")) {
+    std::wstring wide = to_utf16(utf8);
+    if (has_long_prefix(wide)) {
+        // Past the prefix the path goes to the file system as it stands,
+        // where only the backslash separates.
+        std::replace(wide.begin(), wide.end(), L'/', L'\\');
+        return wide;
+    }
+    if (wide.empty() || path_kind(wide) != PathKind::file) {
         return wide;
     }
     const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);

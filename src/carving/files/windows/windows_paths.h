@@ -14,8 +14,16 @@ enum class PathKind {
 
 PathKind path_kind(std::wstring_view path);
 
+// Why no file or folder may be made under `path`, or nullptr when one may:
+// a name ending in a dot or a space, which only the \\?\ form makes and
+// then Explorer and most programs can neither open nor delete, or a ':'
+// past the drive, which NTFS reads as a stream of another file. Devices
+// have their own kind above.
+const char* unholdable_name(std::wstring_view path);
+
 // The path as the wide file calls take it: absolute, with backslashes, and
-// with the \\?\ prefix that lifts the limit of 260 characters. Devices and
+// with the \\?\ prefix that lifts the limit of 260 characters (a path that
+// has it, spelled with either separator, is taken as it stands). Devices and
 // disks keep their spelling; "" when the path is not valid UTF-8.
 std::wstring system_path(std::string_view utf8);
 

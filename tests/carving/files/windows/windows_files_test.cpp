@@ -15,6 +15,7 @@
 #include "carving/files/file_descriptor.h"
 #include "carving/files/windows/windows_paths.h"
 #include "carving/files/windows/windows_text.h"
+#include "carving/lists/list_file_writer.h"
 #include "carving/pieces/piece_cut.h"
 #include "carving/pieces/piece_range.h"
 #include "core_files.h"
@@ -26,6 +27,7 @@ namespace {
 
 using test_support::created_file;
 using test_support::error_message_of;
+using test_support::list_of;
 using test_support::read_all;
 using test_support::ScratchDirectory;
 using test_support::write_all;
@@ -158,6 +160,83 @@ TEST(WindowsFiles, DeviceNamesAndFoldersAtAPiecePathAreRefused) {
         cut_piece_at(scratch.path(name));
     }
     EXPECT_EQ(scratch.names().size(), 5u);
+}
+
+// Names only the \\?\ form makes, which Explorer and most programs then
+// can neither open nor delete, and a stream inside another file: refused for
+// a piece, a list and a folder of the prefix, and nothing is left behind.
+TEST(WindowsFiles, NamesWindowsCannotHoldAreRefused) {
+    const std::string dot = "Windows cannot hold a name ending in a dot or a space";
+    const std::string stream = "Windows takes a name holding ':' for a stream inside another file";
+    const std::pair<const char*, const std::string&> cases[] = {
+        {".wav.", dot}, {".wav ", dot}, {".wav. .", dot}, {".wav:ads", stream}};
+    ScratchDirectory scratch;
+    for (const auto& [extension, reason] : cases) {
+        SCOPED_TRACE(extension);
+        const std::string piece = scratch.path("3001") + extension;
+        EXPECT_EQ(error_message_of([&] { cut_piece_at(piece); }),
+                  "Cannot create '" + piece + "': " + reason);
+        // A list refused as its temporary file is made says "create", as it is made says "save".
+        const std::string list = scratch.path("list") + extension;
+        const std::string list_message = error_message_of([&] {
+            write_list_file(list, list_of({"0", "12"}));
+        });
+        EXPECT_EQ(list_message.rfind("Cannot ", 0), 0u);
+        EXPECT_TRUE(list_message.ends_with(" '" + list + "': " + reason)) << list_message;
+        const std::string in_folder = scratch.path("out") + extension + "\\3001.wav";
+        EXPECT_EQ(error_message_of([&] {
+                      ScratchDirectory data_folder;
+                      test_files::write_file(data_folder.path("data.bin"), "ok");
+                      cut_piece(open_data_file(data_folder.path("data.bin")), PieceRange{0, 2, ""},
+                                {.prefix = in_folder, .extension = "", .makes_folders = true});
+                  }).rfind("Cannot ", 0),
+                  0u);
+    }
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+    // Dots and spaces inside a name, and the drive's colon, are as Windows takes them.
+    cut_piece_at(scratch.path("a. b.wav"));
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"a. b.wav"});
+}
+
+// The long form is the long form with either separator, over a short path
+// and over one past 260 characters.
+TEST(WindowsFiles, TheLongFormTakesEitherSeparator) {
+    ScratchDirectory scratch;
+    std::string deep = scratch.root().string();
+    while (deep.size() < 300) {
+        deep += "\\папка";
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + to_utf16(deep)).c_str(), nullptr));
+    }
+    for (const std::string& folder : {scratch.root().string(), deep}) {
+        std::string slashes = "\\\\?\\" + folder + "\\x.wav";
+        std::replace(slashes.begin(), slashes.end(), '\\', '/');
+        std::string mixed = slashes;
+        mixed[0] = '\\';
+        mixed[3] = '\\';
+        for (const std::string& path : {slashes, mixed}) {
+            SCOPED_TRACE(path);
+            cut_piece_at(path);
+            EXPECT_EQ(read_all(FileDescriptor::open_for_reading(folder + "\\x.wav",
+                                                                AcceptedFiles::regular_files)),
+                      "ok");
+            ASSERT_TRUE(::DeleteFileW((L"\\\\?\\" + to_utf16(folder + "\\x.wav")).c_str()));
+        }
+    }
+}
+
+// What a refused device or disk says is what is wrong with it, not the
+// C runtime's guess.
+TEST(WindowsFiles, ARefusedDeviceOrDiskSaysWhatIsWrong) {
+    for (const char* device : {"NUL", "C:\\x\\com1.txt", "\\\\.\\COM3"}) {
+        EXPECT_EQ(error_message_of([&] { open_data_file(device); }),
+                  "Cannot open '" + std::string(device) +
+                      "': it is a character device, not a regular file or a block device");
+    }
+    for (const char* disk : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:"}) {
+        const std::string message = error_message_of([&] { open_data_file(disk); });
+        EXPECT_EQ(message.rfind("Cannot open '" + std::string(disk) + "': ", 0), 0u) << message;
+        EXPECT_EQ(message.find("Too many open files"), std::string::npos) << message;
+    }
 }
 
 TEST(WindowsFiles, DisksAndDevicesAreToldApartBySpelling) {
