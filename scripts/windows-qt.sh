@@ -9,9 +9,8 @@ WINDOWS_CACHE=${NAREZNIK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nareznik
 # cache stays in use until the new one is complete:
 #   1  qt-<version>: the first build;
 #   2  qt-<version>-2: the folders Qt is built in mapped away from the DLLs.
-# Still 1 here until the cache of build 2 is complete on the machines that run
-# the tests; NAREZNIK_QT_BUILD=2 scripts/build-windows-qt builds it beside.
-WINDOWS_QT_BUILD=${NAREZNIK_QT_BUILD:-1}
+# NAREZNIK_QT_BUILD=1 takes the older cache where it is still there.
+WINDOWS_QT_BUILD=${NAREZNIK_QT_BUILD:-2}
 WINDOWS_QT_PREFIX=$WINDOWS_CACHE/qt-$WINDOWS_QT_VERSION
 if [ "$WINDOWS_QT_BUILD" != 1 ]; then
     WINDOWS_QT_PREFIX+=-$WINDOWS_QT_BUILD

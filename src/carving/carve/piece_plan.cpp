@@ -41,9 +41,18 @@ std::optional<SizeLimit> limit_of_kind(const CarveKind& kind,
 
 }  // namespace
 
+WalkedEnd PiecePlanner::cut_short_by_data_end(WalkedEnd walked, std::uint64_t start) const {
+    if (walked.structure != Structure::broken || !watch_.wanted_past_end() || start >= size_) {
+        return walked;
+    }
+    return {.length = size_ - start,
+            .structure = Structure::truncated,
+            .problem = "the data file ends inside it (" + walked.problem + ")"};
+}
+
 PiecePlanner::PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& source,
                            std::optional<SizeLimit> limit)
-    : kinds_(kinds), source_(source), size_(source.size()) {
+    : kinds_(kinds), source_(source), watch_(source), size_(source.size()) {
     for (const CarveKind& kind : kinds_) {
         limits_.push_back(limit_of_kind(kind, limit));
         const auto* footer = std::get_if<LastEnd>(&kind.end);
@@ -58,7 +67,7 @@ PiecePlanner::PiecePlanner(const std::vector<CarveKind>& kinds, ByteSource& sour
         terminators_.push_back(terminator != nullptr ? std::optional(TerminatorSearch(*terminator))
                                                      : std::nullopt);
         const auto* format = std::get_if<FormatEnd>(&kind.end);
-        walkers_.push_back(format != nullptr ? format->format->walker(source_) : nullptr);
+        walkers_.push_back(format != nullptr ? format->format->walker(watch_) : nullptr);
         if (walkers_.back() && limits_.back()) {
             walkers_.back()->limit_to(limits_.back()->most);
         }
@@ -72,7 +81,8 @@ WalkedEnd PiecePlanner::walk(const KindPosition& at) {
     const PieceAt piece{at.position, at.heading,
                         kind.headings.empty() ? 0 : kind.headings.front().size()};
     if (walkers_[at.kind]) {
-        return walkers_[at.kind]->walk(at.position);
+        watch_.reset();
+        return cut_short_by_data_end(walkers_[at.kind]->walk(at.position), at.position);
     }
     if (const auto* field = std::get_if<SizeFieldEnd>(&end)) {
         return size_field_end(source_, piece, *field);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "carving/carve/carve_kind.h"
+#include "carving/carve/data_end_watch.h"
 #include "carving/carve/kind_positions.h"
 #include "carving/carve/own_end_rules.h"
 #include "carving/files/byte_source.h"
@@ -40,7 +41,8 @@ struct PlannedPiece {
 //   out end the piece at the next position, with a warning that says which;
 //   the piece is then `broken`, or `truncated` for the header;
 // - a walk whose file the data file cuts short (pages or chunks that check
-//   out up to its end) ends there, `truncated` ("file-end", with a warning);
+//   out up to its end, or a walk that broke where it wanted bytes past that
+//   end) ends there, `truncated` ("file-end", with a warning);
 // - a start that is part of the file a walk found before (a later stream or
 //   link of an Ogg file) gives no piece;
 // - nothing reaches past the data file's end ("file-end", with a warning
@@ -66,12 +68,17 @@ class PiecePlanner {
 
   private:
     WalkedEnd walk(const KindPosition& at);
+    // A walk that broke where it wanted bytes past the data file's end is
+    // a file the data file cuts short: it runs to that end, `truncated`.
+    WalkedEnd cut_short_by_data_end(WalkedEnd walked, std::uint64_t start) const;
     void end_at_next(PlannedPiece& piece, std::uint64_t next) const;
     void cap(PlannedPiece& piece) const;
     const std::optional<SizeLimit>& limit_of(std::size_t kind) const { return limits_[kind]; }
 
     const std::vector<CarveKind>& kinds_;
     ByteSource& source_;
+    // What the formats' walkers read through.
+    DataEndWatch watch_;
     std::uint64_t size_;
     // Each kind's size limit, the smaller of its own and the planner's.
     std::vector<std::optional<SizeLimit>> limits_;
