@@ -26,10 +26,16 @@ class SharedCount {
         value_ = other.value_.load();
         return *this;
     }
+    SharedCount& operator=(std::uint64_t n) noexcept {
+        value_ = n;
+        return *this;
+    }
     SharedCount& operator+=(std::uint64_t n) noexcept {
         value_ += n;
         return *this;
     }
+    // Adds n and gives the value before.
+    std::uint64_t add(std::uint64_t n) noexcept { return value_.fetch_add(n); }
     operator std::uint64_t() const noexcept { return value_.load(); }
 
   private:
@@ -70,7 +76,8 @@ class FaultySystemCalls : public SystemCalls {
     // Called with the name of each folder made, once it is made.
     std::function<void(const char* name)> after_mkdir;
 
-    std::uint64_t written = 0;
+    // Added to by every thread that writes (the pieces of a batch).
+    SharedCount written;
     // Counted on every thread that reads (a search's threads too).
     SharedCount read_by_pread;
     SharedCount preads;  // calls that read
@@ -177,18 +184,18 @@ class FaultySystemCalls : public SystemCalls {
         if (!interrupt) {
             return false;
         }
-        interrupt_next_ = !interrupt_next_;
-        return interrupt_next_;
+        // Every other call, counted over all the threads that call.
+        return interrupt_calls_.add(1) % 2 == 0;
     }
     std::size_t writable(std::size_t size) const {
         if (!writes_end_at) {
             return size;
         }
         return static_cast<std::size_t>(
-            std::min<std::uint64_t>(size, *writes_end_at - std::min(*writes_end_at, written)));
+            std::min<std::uint64_t>(size, *writes_end_at - std::min<std::uint64_t>(*writes_end_at, written)));
     }
 
-    bool interrupt_next_ = false;
+    SharedCount interrupt_calls_;
 };
 
 }  // namespace carving::test_support
