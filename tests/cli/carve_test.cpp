@@ -150,7 +150,7 @@ TEST_F(CarveTest, GivesEveryArchiveDocumentAndDatabaseBackByteForByte) {
                                                                     : "zip";
         const std::string start = std::to_string(offset);
         while (row < rows.size() && rows[row][2] != start) {
-            ++row;  // a later ZIP entry's hit, or a gzip file's second member
+            ++row;  // a later ZIP entry's hit, which is no archive of its own
         }
         ASSERT_LT(row, rows.size()) << start;
         const std::string path = out() + start + "." + kind;
@@ -159,6 +159,10 @@ TEST_F(CarveTest, GivesEveryArchiveDocumentAndDatabaseBackByteForByte) {
                                  std::to_string(contents.size()), kind, "checked", "ok!"}));
         EXPECT_EQ(read_file(path), contents) << path;
     }
+    // A gzip file's later members are part of it: one piece a gzip file.
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const std::vector<std::string>& r) { return r[0] == "gzip"; }),
+              2);
 }
 
 TEST_F(CarveTest, WithoutAKindCarvesWavAsTheWindowsInitialValuesSay) {

@@ -80,6 +80,7 @@ class GzipWalker final : public FormatWalker {
                                member.end != 0 ? std::optional(member.end - start) : std::nullopt);
         }
         members_.assign({start});
+        first_ = start;
         for (;;) {
             end_ = member.end;
             if (!gzip_begins(source_, end_)) {
@@ -92,6 +93,16 @@ class GzipWalker final : public FormatWalker {
             members_.push_back(end_);
         }
         return checked_walk(end_ - start);
+    }
+
+    // A later member of the file walked last is part of it: members one
+    // after another are one file.
+    std::optional<std::uint64_t> part_of(std::uint64_t start) override {
+        if (start > first_ && start < end_ &&
+            std::binary_search(members_.begin(), members_.end(), start)) {
+            return first_;
+        }
+        return std::nullopt;
     }
 
   private:
@@ -193,6 +204,7 @@ class GzipWalker final : public FormatWalker {
     std::unique_ptr<Bytef[]> inflated_;
     // The members of the latest walk from the latest start on, and its end.
     std::deque<std::uint64_t> members_;
+    std::uint64_t first_ = 0;  // the first member of the file walked last
     std::uint64_t end_ = 0;
 };
 
