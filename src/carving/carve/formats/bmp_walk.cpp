@@ -4,6 +4,7 @@
 // masks), 64 (OS/2 2.x), 108 (v4) or 124 (v5). All numbers are
 // little-endian.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "carving/carve/formats/byte_order.h"
@@ -90,6 +91,19 @@ WalkedEnd broken(std::string problem) {
     return {.length = std::nullopt, .structure = Structure::broken, .problem = std::move(problem)};
 }
 
+// A BMP of `length` bytes whose headers check out: the data file may end
+// inside its pixels, which then are all it holds.
+WalkedEnd checked_within(ByteSource& source, std::uint64_t start, std::uint64_t length) {
+    const std::uint64_t held = source.size() - std::min(source.size(), start);
+    if (length <= held) {
+        return {.length = length, .structure = Structure::checked, .problem = {}};
+    }
+    return {.length = held,
+            .structure = Structure::truncated,
+            .problem = "the data file ends " + std::to_string(length - held) +
+                       " bytes before its pixel data does"};
+}
+
 WalkedEnd walk_bmp(ByteSource& source, std::uint64_t start) {
     if (!bmp_begins(source, start)) {
         return broken("no BMP header");
@@ -121,13 +135,13 @@ WalkedEnd walk_bmp(ByteSource& source, std::uint64_t start) {
                 return broken("its size field says " + std::to_string(size) +
                               " bytes, and its pixel data begins at " + std::to_string(pixels_at));
             }
-            return {.length = size, .structure = Structure::checked, .problem = {}};
+            return checked_within(source, start, size);
         }
     }
     const std::uint64_t end = std::max(pixels_at + pixels, kFileHeader + profile_end(dib));
     // Writers that leave the size field 0 are common: the pixels say it.
     if (size == end || size == 0) {
-        return {.length = end, .structure = Structure::checked, .problem = {}};
+        return checked_within(source, start, end);
     }
     return {.length = size,
             .structure = Structure::broken,

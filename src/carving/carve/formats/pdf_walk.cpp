@@ -46,6 +46,11 @@ class PdfWalker final : public FormatWalker {
         }
         const std::uint64_t reach = start + std::min(most_, source_.size() - start);
         const Marks marks = scan(start, reach);
+        if (!marks.eof && !marks.next_start && reach == source_.size()) {
+            return {.length = reach - start,
+                    .structure = Structure::truncated,
+                    .problem = "the data file ends before its \"%%EOF\""};
+        }
         if (!marks.eof) {
             return broken_walk(
                 "no \"%%EOF\" after a \"startxref\" " +

@@ -107,8 +107,12 @@ TEST(ArchiveWalks, EachFileComesBackWholeWhereverItLies) {
                          short_one.structure == Structure::checked);
         }
         const WalkedEnd at_end = walk_alone(f, file.substr(0, file.size() * 2 / 3), 0);
+        // The header's length past the data's end, or what the data holds.
         EXPECT_TRUE(!at_end.length || *at_end.length >= file.size() ||
-                    at_end.structure == Structure::broken);
+                    at_end.structure != Structure::checked);
+        if (at_end.structure == Structure::truncated) {
+            EXPECT_EQ(at_end.length, file.size() * 2 / 3);  // what the data file holds
+        }
 
         std::string corrupt = file;
         corrupt[f.corrupt_at < 0 ? file.size() + f.corrupt_at : f.corrupt_at] ^= 0x21;

@@ -115,7 +115,8 @@ TEST_P(ImageWalks, AFileCutShortByTheNextOneIsNotKeptWhereItsStructureTells) {
     const std::string data = file_.substr(0, file_.size() / 2) + next + filler(300, 3);
     const WalkedEnd end = walk_at(data, 0);
     if (!GetParam().tells_truncation) {
-        EXPECT_EQ(end.length, file_.size());
+        // Where the data file ends first, what it holds.
+        EXPECT_EQ(end.length, std::min<std::uint64_t>(file_.size(), data.size()));
         return;
     }
     EXPECT_FALSE(kept(end, data.size()))
