@@ -1,7 +1,7 @@
 // Every built-in format's begins check and walk over any bytes: no crash,
 // and at each start the walker that shares its work between walks (as carve
 // asks them, ascending) answers as a walker of its own does; an end whose
-// structure checked out lies within the bytes.
+// structure checked out has a length.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 end.problem != alone.problem) {
                 std::abort();
             }
-            if (end.structure == carving::Structure::checked &&
-                (!end.length || *end.length > size - start)) {
+            // A checked end has a length. It may reach past the bytes where a
+            // header says so (the data file is truncated; the planner cuts
+            // the piece at the data's end).
+            if (end.structure == carving::Structure::checked && !end.length) {
                 std::abort();
             }
         }
