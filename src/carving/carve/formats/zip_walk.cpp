@@ -64,7 +64,6 @@ struct Chain {
     std::uint64_t entries = 0;        // local entries from `first` on
     std::uint64_t directory = 0;      // where the local entries end (or break)
     std::string problem;              // why the chain has no archive's end
-    bool ran_out = false;             // the data file ends inside the archive
     bool broke_at_limit = false;      // a data descriptor was looked for no further
     std::uint64_t archive_start = 0;  // where the end record's offsets count from
     std::uint64_t listed = 0;         // entries in the central directory
@@ -99,7 +98,6 @@ class ZipWalker final : public FormatWalker {
         const auto header = view_exactly(source_, at, kLocalHeader);
         if (header.empty()) {
             chain.problem = "the data file ends inside the local entry at " + at_text(at);
-            chain.ran_out = true;
             return std::nullopt;
         }
         const auto flags = static_cast<unsigned>(read_little_endian(header, 6, 2));
@@ -119,7 +117,6 @@ class ZipWalker final : public FormatWalker {
             }
             if (data + size > source_.size()) {
                 chain.problem = "the data file ends inside the local entry at " + at_text(at);
-                chain.ran_out = true;
                 return std::nullopt;
             }
             if ((flags & kHasDescriptor) == 0) {
@@ -244,7 +241,6 @@ class ZipWalker final : public FormatWalker {
             const auto header = view_exactly(source_, at, kCentralHeader);
             if (header.empty()) {
                 chain.problem = ends_inside_directory(at);
-                chain.ran_out = true;
                 return;
             }
             at += kCentralHeader + read_little_endian(header, 28, 2) +
@@ -256,7 +252,6 @@ class ZipWalker final : public FormatWalker {
             const auto signature = view_exactly(source_, at, 6);
             if (signature.empty()) {
                 chain.problem = ends_inside_directory(at);
-                chain.ran_out = true;
                 return;
             }
             at += 6 + read_little_endian(signature, 4, 2);
@@ -269,7 +264,6 @@ class ZipWalker final : public FormatWalker {
             const auto record = view_exactly(source_, at, kZip64EndRecord);
             if (record.empty()) {
                 chain.problem = ends_inside_directory(at);
-                chain.ran_out = true;
                 return;
             }
             at += 12 + read_little_endian(record, 4, 8);
@@ -284,7 +278,6 @@ class ZipWalker final : public FormatWalker {
         const auto end = view_exactly(source_, at, kEndRecord);
         if (end.empty() || read_little_endian(end, 0, 4) != kEnd) {
             chain.problem = "no central directory or end record at " + at_text(at);
-            chain.ran_out = end.empty();
             return;
         }
         const auto record = zip64_at ? view_exactly(source_, *zip64_at, kZip64EndRecord) : end;
@@ -339,13 +332,6 @@ class ZipWalker final : public FormatWalker {
     WalkedEnd finish(std::uint64_t start, std::uint64_t entries) {
         const Chain& chain = *chain_;
         if (!chain.problem.empty()) {
-            // Cut short by the data file's end: the archive from its first
-            // entry holds what the data file does; a later entry is none.
-            if (chain.ran_out && start == chain.first) {
-                return {.length = source_.size() - start,
-                        .structure = Structure::truncated,
-                        .problem = chain.problem};
-            }
             return broken_walk(chain.problem);
         }
         if (chain.archive_start != start) {
