@@ -1,5 +1,10 @@
 // Searches of files with holes: what stands in and across the holes is found
 // as in the same bytes written out, and the holes are never read.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,6 +102,19 @@ void PrintTo(const SparseCase& c, std::ostream* out) {
 
 class SparseSearch : public ::testing::TestWithParam<SparseCase> {};
 
+// Has the file system give the file written its blocks now: with delayed
+// allocation, a block or two of it may otherwise come while it is searched.
+void settle_allocation(const std::string& path) {
+#ifndef _WIN32
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fsync(fd), 0);
+    ::close(fd);
+#else
+    (void)path;
+#endif
+}
+
 TEST_P(SparseSearch, FindsWhatTheBytesHoldWithoutReadingHoles) {
     const SparseCase& c = GetParam();
     if (c.directory != nullptr) {
@@ -107,6 +125,7 @@ TEST_P(SparseSearch, FindsWhatTheBytesHoldWithoutReadingHoles) {
     const std::string path = scratch.path("sparse.bin");
     write_sparse_file(path, kSize, layout());
     const std::string image = test_files::sparse_image(kSize, layout());
+    settle_allocation(path);
     const std::uint64_t allocated = test_files::allocated_bytes(path);
     for (const std::string_view text :
          {std::string_view("WAVE"), std::string_view("\0\0\0\0", 4), std::string_view("W\0\0\0", 4),
