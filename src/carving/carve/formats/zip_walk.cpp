@@ -391,7 +391,7 @@ class ZipWalker final : public FormatWalker {
     std::uint64_t stepped_ = 0;  // entries from the chain's first to the cursor
 };
 
-// The compression methods of the ZIP specification.
+// The compression methods a ZIP local header may name (0 to 20, 93 to 99).
 bool is_method(std::uint64_t method) {
     return method <= 20 || (method >= 93 && method <= 99);
 }

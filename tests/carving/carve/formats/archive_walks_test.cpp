@@ -11,6 +11,7 @@
 #include "carving/carve/formats/byte_order.h"
 #include "carving/carve/formats/crc32.h"
 #include "carving/carve/formats/format_walks.h"
+#include "seeded_bytes.h"
 #include "shared_walks.h"
 #include "test_files.h"
 #include "walk_once.h"
@@ -29,14 +30,7 @@ std::string fixture(const std::string& name) {
     return bytes;
 }
 
-std::string random_bytes(std::size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random());
-    }
-    return bytes;
-}
+const auto random_bytes = test_support::seeded_bytes;
 
 // A format's walks, as the registry has them and one start at a time.
 struct Kind {

@@ -9,6 +9,7 @@
 
 #include "byte_fields.h"
 #include "carving/carve/formats/format_walks.h"
+#include "seeded_bytes.h"
 #include "test_files.h"
 #include "walk_once.h"
 
@@ -27,15 +28,7 @@ std::string fixture(const std::string& name) {
     return test_files::read_file(std::filesystem::path(NAREZNIK_MEDIA_DATA) / name);
 }
 
-// Bytes of no file, the same in every run.
-std::string filler(std::size_t length, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(length, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random());
-    }
-    return bytes;
-}
+const auto filler = test_support::seeded_bytes;
 
 struct Fixture {
     const char* name;
