@@ -26,7 +26,6 @@ PiecePool::~PiecePool() {
         stopping_ = true;
     }
     queued_.notify_all();
-    turn_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -48,7 +47,7 @@ void PiecePool::add(PieceJob job) {
         // Until half the room is free: one wait for many pieces, not one each.
         wait_for_finished(lock, most_waiting_ / 2);
     }
-    slots_.push_back({.job = std::move(job), .failure = failure, .cut = {}});
+    slots_.push_back({.job = std::move(job), .failure = failure, .written = {}, .cut = {}});
     lock.unlock();
     queued_.notify_one();
 }
@@ -101,14 +100,14 @@ void PiecePool::work() {
         if (stopping_) {
             return;
         }
-        const std::uint64_t sequence = next_taken_++;
-        Slot& slot = this->slot(sequence);
+        Slot& slot = this->slot(next_taken_++);
         const PieceJob& job = slot.job;
         std::exception_ptr failure = slot.failure;
+        const bool dropped = failed_;
         lock.unlock();
 
         std::optional<WrittenPiece> written;
-        if (job.cutter != nullptr && !failure) {
+        if (job.cutter != nullptr && !failure && !dropped) {
             try {
                 written.emplace(job.cutter->write(job.range));
             } catch (...) {
@@ -116,17 +115,29 @@ void PiecePool::work() {
             }
         }
         lock.lock();
-        turn_.wait(lock, [&] { return stopping_ || next_named_ == sequence; });
-        if (stopping_) {
-            return;  // the piece goes unnamed
-        }
+        slot.written = std::move(written);
+        slot.failure = failure;
+        slot.ready_to_name = true;
+        name_in_turn(lock);
+    }
+}
+
+void PiecePool::name_in_turn(std::unique_lock<std::mutex>& lock) {
+    if (naming_) {
+        return;  // the thread naming now names this piece too when its turn comes
+    }
+    naming_ = true;
+    while (!stopping_ && next_named_ < first_ + slots_.size() && slot(next_named_).ready_to_name) {
+        Slot& slot = this->slot(next_named_);
         const bool dropped = failed_;
+        std::optional<WrittenPiece> written = std::move(slot.written);
+        std::exception_ptr failure = slot.failure;
         lock.unlock();
 
         std::optional<PieceCut> cut;
         if (written && !dropped && !failure) {
             try {
-                cut.emplace(job.cutter->name(std::move(*written)));
+                cut.emplace(slot.job.cutter->name(std::move(*written)));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -140,11 +151,11 @@ void PiecePool::work() {
         slot.finished = true;
         failed_ = failed_ || slot.failure != nullptr;
         ++next_named_;
-        turn_.notify_all();
         if (++finished_count_ == wake_at_) {
             finished_.notify_one();
         }
     }
+    naming_ = false;
 }
 
 }  // namespace carving

@@ -38,10 +38,12 @@ struct PieceJob {
 // Cuts the pieces of a batch on a few threads, each piece whole or absent as
 // PieceCutter::cut() leaves it: their bytes are copied on several threads at
 // once, but they take their names one at a time in the order they were added,
-// and each job's `done` runs on the caller's thread in that order. The first
-// piece that fails ends the batch: every piece before it is named and done,
-// no piece after it is named (its unnamed file goes), and its failure is
-// thrown from add() or finish(), after its `failed`.
+// and each job's `done` runs on the caller's thread in that order. No thread
+// waits for its piece's turn: a thread whose piece is next names it, and then
+// every later piece already written, while the others go on writing. The
+// first piece that fails ends the batch: every piece before it is named and
+// done, no piece after it is named (its unnamed file goes), and its failure
+// is thrown from add() or finish(), after its `failed`.
 //
 // Not thread-safe itself: one thread adds the jobs. At most a few jobs per
 // thread wait at a time; add() waits for room.
@@ -61,13 +63,18 @@ class PiecePool {
   private:
     struct Slot {
         PieceJob job;
-        std::exception_ptr failure;  // set before it is taken where add() found it
+        std::exception_ptr failure;           // set before it is taken where add() found it
+        std::optional<WrittenPiece> written;  // until it is named
         std::optional<PieceCut> cut;
-        bool finished = false;  // named, failed or dropped
-        bool dropped = false;   // after a failure: not cut, not done
+        bool ready_to_name = false;  // written, or failed, or not to be cut
+        bool finished = false;       // named, failed or dropped
+        bool dropped = false;        // after a failure: not cut, not done
     };
 
     void work();
+    // Names the pieces ready in turn, from next_named_ on, unless another
+    // thread is naming them already.
+    void name_in_turn(std::unique_lock<std::mutex>& lock);
     // Runs `done` (or `failed`, then throws) for the finished jobs at the
     // front, with the lock released meanwhile.
     void deliver(std::unique_lock<std::mutex>& lock);
@@ -77,7 +84,6 @@ class PiecePool {
 
     std::mutex mutex_;
     std::condition_variable queued_;    // a job to take, or stopping
-    std::condition_variable turn_;      // the next piece to name moved on
     std::condition_variable finished_;  // a job finished
     std::deque<Slot> slots_;            // from job first_ on; references stay valid
     std::uint64_t first_ = 0;           // the job at the front of slots_
@@ -86,6 +92,7 @@ class PiecePool {
     std::size_t finished_count_ = 0;    // finished jobs at the front, not delivered yet
     std::size_t wake_at_ = 1;           // how many the caller waits for
     bool failed_ = false;               // a piece failed: no later one is named
+    bool naming_ = false;               // a thread is in name_in_turn()
     bool stopping_ = false;
     std::size_t most_waiting_;
     std::vector<std::thread> threads_;
