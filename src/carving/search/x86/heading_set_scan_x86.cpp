@@ -5,6 +5,10 @@
 // byte there has that half. The AND of both halves is exactly "this byte
 // equals the heading's byte", and the AND over the four places is exactly
 // "the heading stands here", 32 offsets at once, for up to eight headings.
+// Where the headings have three places whose bytes all lie below 0x80, a
+// sieve of one lookup a place at those three rules out nearly every step of
+// 64 offsets first, which costs little more than the compares of a single
+// heading; only the steps it lets through get the exact test.
 // Any other set goes through its buckets (HeadingBuckets) the same way, on
 // its first one to four places, and each heading of a bucket found there is
 // compared whole where the first two bytes do not rule all of them out.
@@ -16,6 +20,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 
 #define CARVING_AVX2 __attribute__((target("avx2,bmi")))
@@ -31,9 +36,32 @@ struct PlaceTables {
     __m256i high;
 };
 
+// The places whose every heading byte lies below 0x80, the first
+// kSievePlaces of them; fewer when the headings have fewer such places.
+constexpr std::size_t kSievePlaces = 3;
+
+struct SievePlaces {
+    std::size_t count = 0;
+    std::size_t place[kSievePlaces] = {};
+};
+
+SievePlaces sieve_places(std::span<const Signature> headings) noexcept {
+    SievePlaces sieve;
+    for (std::size_t place = 0; place < 4 && sieve.count < kSievePlaces; ++place) {
+        const bool low = std::all_of(headings.begin(), headings.end(), [&](const Signature& h) {
+            return static_cast<unsigned>(h[place]) < 0x80;
+        });
+        if (low) {
+            sieve.place[sieve.count++] = place;
+        }
+    }
+    return sieve;
+}
+
 class HeadingVectors {
   public:
-    CARVING_AVX2 explicit HeadingVectors(std::span<const Signature> headings) noexcept {
+    CARVING_AVX2 explicit HeadingVectors(std::span<const Signature> headings) noexcept
+        : sieve_(sieve_places(headings)) {
         alignas(32) unsigned char low[4][32] = {};
         alignas(32) unsigned char high[4][32] = {};
         for (std::size_t h = 0; h < headings.size(); ++h) {
@@ -51,6 +79,24 @@ class HeadingVectors {
             places_[place] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(low[place])),
                               _mm256_load_si256(reinterpret_cast<const __m256i*>(high[place]))};
         }
+        for (std::size_t k = 0; k < sieve_.count; ++k) {
+            sieve_tables_[k] = places_[sieve_.place[k]].low;
+        }
+    }
+
+    // Whether the sieve can rule steps out: it looks at three places.
+    bool sieves() const noexcept { return sieve_.count == kSievePlaces; }
+
+    // False when no heading stands at any of the 64 offsets at p; reads
+    // p[0] to p[66]. Only where sieves(). At each sieve place, the data's
+    // byte whole indexes the table of low halves: vpshufb gives 0 for a
+    // byte of 0x80 or more, which no heading has there, and the entry of
+    // its low half otherwise. So one lookup a place keeps the headings whose
+    // byte has that low half; over three places about one offset in 6,500
+    // of random data passes for five headings, and step() then decides.
+    CARVING_AVX2 bool may_stand_in_two_steps(const std::byte* p) const noexcept {
+        const __m256i any = _mm256_or_si256(sieve(p), sieve(p + kStep));
+        return !_mm256_testz_si256(any, any);
     }
 
     // The headings standing at each of the 32 offsets at p, a byte each.
@@ -64,9 +110,20 @@ class HeadingVectors {
     }
 
   private:
+    CARVING_AVX2 static __m256i load(const std::byte* p) noexcept {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+
+    CARVING_AVX2 __m256i sieve(const std::byte* p) const noexcept {
+        const __m256i first = _mm256_shuffle_epi8(sieve_tables_[0], load(p + sieve_.place[0]));
+        const __m256i second = _mm256_shuffle_epi8(sieve_tables_[1], load(p + sieve_.place[1]));
+        const __m256i third = _mm256_shuffle_epi8(sieve_tables_[2], load(p + sieve_.place[2]));
+        return _mm256_and_si256(_mm256_and_si256(first, second), third);
+    }
+
     CARVING_AVX2 __m256i place(const std::byte* p, std::size_t k) const noexcept {
         const __m256i nibble = _mm256_set1_epi8(0x0F);
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i bytes = load(p);
         const __m256i low = _mm256_and_si256(bytes, nibble);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
         return _mm256_and_si256(_mm256_shuffle_epi8(places_[k].low, low),
@@ -74,7 +131,45 @@ class HeadingVectors {
     }
 
     PlaceTables places_[4];
+    SievePlaces sieve_;
+    __m256i sieve_tables_[kSievePlaces] = {};
 };
+
+// Calls each(k, bits) for each of the 32 offsets whose byte of `found` has
+// any bit, in ascending order, with that byte, while each() returns true;
+// whether every call did.
+template <typename Each>
+CARVING_AVX2 bool each_found(__m256i found, const Each& each) noexcept {
+    alignas(32) unsigned char which[kStep];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(which), found);
+    const __m256i none = _mm256_cmpeq_epi8(found, _mm256_setzero_si256());
+    for (auto offsets = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none)); offsets != 0;
+         offsets &= offsets - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(offsets));
+        if (!each(k, which[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stores the hits of the 32 offsets from `at`, as `found` gives them, a byte
+// of heading bits each. False when `hits` ran short of room for every
+// heading at one offset; `position` is then that offset.
+CARVING_AVX2 bool store_found(__m256i found, std::size_t at, std::size_t headings,
+                              std::span<HeadingHit> hits, std::size_t& count,
+                              std::size_t& position) noexcept {
+    return each_found(found, [&](std::size_t k, unsigned bits) {
+        if (hits.size() - count < headings) {
+            position = at + k;
+            return false;
+        }
+        for (; bits != 0; bits &= bits - 1) {
+            hits[count++] = {at + k, static_cast<std::uint32_t>(std::countr_zero(bits))};
+        }
+        return true;
+    });
+}
 
 }  // namespace
 
@@ -84,26 +179,29 @@ CARVING_AVX2 std::size_t scan_headings_avx2(std::span<const std::byte> data,
                                             std::span<HeadingHit> hits) noexcept {
     const HeadingVectors vectors(headings);
     const std::byte* const bytes = data.data();
+    const std::size_t size = data.size();
     std::size_t count = 0;
     std::size_t i = position;
-    for (; data.size() >= kReach && i <= data.size() - kReach; i += kStep) {
-        __m256i found;
-        if (!vectors.step(bytes + i, found)) {
+    // Two steps at a time through the sieve, which settles nearly all of
+    // them; then one at a time.
+    constexpr std::size_t kSievedReach = kStep + kReach;
+    for (; vectors.sieves() && size >= kSievedReach && i <= size - kSievedReach; i += 2 * kStep) {
+        if (!vectors.may_stand_in_two_steps(bytes + i)) {
             continue;
         }
-        alignas(32) unsigned char which[kStep];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(which), found);
-        const __m256i none = _mm256_cmpeq_epi8(found, _mm256_setzero_si256());
-        for (auto offsets = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none)); offsets != 0;
-             offsets &= offsets - 1) {
-            const auto k = static_cast<std::size_t>(std::countr_zero(offsets));
-            if (hits.size() - count < headings.size()) {
-                position = i + k;
+        for (const std::size_t at : {i, i + kStep}) {
+            __m256i found;
+            if (vectors.step(bytes + at, found) &&
+                !store_found(found, at, headings.size(), hits, count, position)) {
                 return count;
             }
-            for (unsigned set = which[k]; set != 0; set &= set - 1) {
-                hits[count++] = {i + k, static_cast<std::uint32_t>(std::countr_zero(set))};
-            }
+        }
+    }
+    for (; size >= kReach && i <= size - kReach; i += kStep) {
+        __m256i found;
+        if (vectors.step(bytes + i, found) &&
+            !store_found(found, i, headings.size(), hits, count, position)) {
+            return count;
         }
     }
     position = i;
@@ -176,20 +274,19 @@ CARVING_AVX2 std::size_t scan_buckets(std::span<const std::byte> data, const Hea
         if (_mm256_testz_si256(found, found)) {
             continue;
         }
-        alignas(32) unsigned char which[kStep];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(which), found);
-        const __m256i none = _mm256_cmpeq_epi8(found, _mm256_setzero_si256());
-        for (auto offsets = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none)); offsets != 0;
-             offsets &= offsets - 1) {
-            const auto k = static_cast<std::size_t>(std::countr_zero(offsets));
+        const bool room = each_found(found, [&](std::size_t k, unsigned buckets) {
             if (hits.size() - count < set.headings().size()) {
                 position = i + k;
-                return count;
+                return false;
             }
             // The first two bytes rule out most of what the halves let through.
             if (data.size() - (i + k) < 2 || set.may_stand_at(data.data() + i + k)) {
-                count += store_candidates(data, i + k, which[k], set, hits.data() + count);
+                count += store_candidates(data, i + k, buckets, set, hits.data() + count);
             }
+            return true;
+        });
+        if (!room) {
+            return count;
         }
     }
     position = i;
