@@ -73,6 +73,19 @@ std::vector<HeadingHit> scanner_hits(const std::string& data, const HeadingSet& 
     return hits;
 }
 
+// The sieves of the vector path of four-byte headings this processor has,
+// where the set takes that path.
+std::vector<HeadingSieve> vector_sieves(const HeadingSet& set) {
+    if (!heading_vectors_supported() || set.signatures().empty() ||
+        set.signatures().size() > HeadingSetScanner::kMostVectorHeadings) {
+        return {};
+    }
+    if (widest_heading_sieve() == HeadingSieve::avx512) {
+        return {HeadingSieve::avx2, HeadingSieve::avx512};
+    }
+    return {HeadingSieve::avx2};
+}
+
 // Each form of heading, at one offset in the order of the headings, and
 // none that the data's end cuts short.
 TEST(HeadingSetScan, FindsEachHeadingInOrderOfOffsetThenHeading) {
@@ -175,12 +188,11 @@ TEST(HeadingSetScan, EveryPathAgreesWithThePlainComparison) {
                               data, batch),
                           expected);
             }
-            if (heading_vectors_supported() && !set.signatures().empty() &&
-                headings->size() <= HeadingSetScanner::kMostVectorHeadings) {
+            for (const HeadingSieve sieve : vector_sieves(set)) {
                 EXPECT_EQ(scan_all(
                               [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
-                                  return scan_headings_avx2(bytes, set.signatures(), position,
-                                                            hits);
+                                  return scan_headings_avx2(bytes, set.signatures(), position, hits,
+                                                            sieve);
                               },
                               data, batch),
                           expected);
@@ -194,10 +206,10 @@ void expect_every_path_agrees(const std::string& data, const std::vector<Heading
                               const HeadingSet& set, std::size_t batch) {
     const auto expected = portable_hits(data, headings, batch);
     EXPECT_EQ(scanner_hits(data, set, batch), expected);
-    if (heading_vectors_supported() && !set.signatures().empty()) {
+    for (const HeadingSieve sieve : vector_sieves(set)) {
         EXPECT_EQ(scan_all(
                       [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
-                          return scan_headings_avx2(bytes, set.signatures(), position, hits);
+                          return scan_headings_avx2(bytes, set.signatures(), position, hits, sieve);
                       },
                       data, batch),
                   expected);
@@ -251,9 +263,9 @@ TEST(HeadingSetScan, FourByteHeadingsAtEveryStepEdge) {
                     data.replace(at, 4, text);
                     expect_every_path_agrees(data, headings, set, headings.size());
                 }
-                // Cut short by the data's end, at each place within a step
-                // of 64 (a string has a zero byte past its end).
-                for (std::size_t size = filler.size() - 64; size < filler.size(); ++size) {
+                // Cut short by the data's end, at each place within the
+                // sieve's 128 offsets (a string has a zero byte past its end).
+                for (std::size_t size = filler.size() - 128; size < filler.size(); ++size) {
                     std::string data = filler.substr(0, size);
                     data.replace(size - 3, 3, text.substr(0, 3));
                     expect_every_path_agrees(data, headings, set, headings.size());

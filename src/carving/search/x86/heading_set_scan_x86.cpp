@@ -6,9 +6,10 @@
 // equals the heading's byte", and the AND over the four places is exactly
 // "the heading stands here", 32 offsets at once, for up to eight headings.
 // Where the headings have three places whose bytes all lie below 0x80, a
-// sieve of one lookup a place at those three rules out nearly every step of
-// 64 offsets first, which costs little more than the compares of a single
-// heading; only the steps it lets through get the exact test.
+// sieve of one lookup a place at those three rules out nearly every run of
+// 128 offsets first, which costs little more than the compares of a single
+// heading; each offset it lets through is compared whole with the headings
+// it kept there.
 // Any other set goes through its buckets (HeadingBuckets) the same way, on
 // its first one to four places, and each heading of a bucket found there is
 // compared whole where the first two bytes do not rule all of them out.
@@ -22,8 +23,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #define CARVING_AVX2 __attribute__((target("avx2,bmi")))
+#define CARVING_AVX512 __attribute__((target("avx512f,avx512bw,avx2,bmi")))
 
 namespace carving {
 namespace {
@@ -36,32 +39,122 @@ struct PlaceTables {
     __m256i high;
 };
 
+// The steps the sieve settles at once: one test of the four saves branches.
+constexpr std::size_t kSievedSteps = 4;
+
 // The places whose every heading byte lies below 0x80, the first
 // kSievePlaces of them; fewer when the headings have fewer such places.
 constexpr std::size_t kSievePlaces = 3;
 
-struct SievePlaces {
+// At each sieve place, the data's byte whole indexes a table of the
+// headings whose byte there has each low half: vpshufb gives 0 for a byte
+// of 0x80 or more, which no heading has there, and the entry of its low
+// half otherwise. So one lookup a place keeps the headings whose byte has
+// that low half; over three places about one offset in 6,500 of random data
+// passes for five headings, and the exact test then decides.
+struct Sieve {
     std::size_t count = 0;
     std::size_t place[kSievePlaces] = {};
+    // Four copies of each table, one for each 128-bit lane of a vector:
+    // vpshufb looks up within a lane.
+    unsigned char table[kSievePlaces][64] = {};
 };
 
-SievePlaces sieve_places(std::span<const Signature> headings) noexcept {
-    SievePlaces sieve;
+Sieve sieve_of(std::span<const Signature> headings) noexcept {
+    Sieve sieve;
     for (std::size_t place = 0; place < 4 && sieve.count < kSievePlaces; ++place) {
         const bool low = std::all_of(headings.begin(), headings.end(), [&](const Signature& h) {
             return static_cast<unsigned>(h[place]) < 0x80;
         });
-        if (low) {
-            sieve.place[sieve.count++] = place;
+        if (!low) {
+            continue;
         }
+        for (std::size_t h = 0; h < headings.size(); ++h) {
+            const unsigned half = static_cast<unsigned>(headings[h][place]) & 0xF;
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                sieve.table[sieve.count][16 * lane + half] |= static_cast<unsigned char>(1u << h);
+            }
+        }
+        sieve.place[sieve.count++] = place;
     }
     return sieve;
 }
 
+// The sieve's lookups of 32 offsets at p + at: the AND over its places.
+struct SieveTables256 {
+    __m256i table[kSievePlaces];
+    const std::byte* at_place[kSievePlaces];
+
+    CARVING_AVX2 SieveTables256(const Sieve& sieve, const std::byte* p) noexcept {
+        for (std::size_t k = 0; k < kSievePlaces; ++k) {
+            table[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sieve.table[k]));
+            at_place[k] = p + sieve.place[k];
+        }
+    }
+    CARVING_AVX2 __m256i look_up(std::size_t k, std::size_t at) const noexcept {
+        return _mm256_shuffle_epi8(
+            table[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_place[k] + at)));
+    }
+    CARVING_AVX2 __m256i step(std::size_t at) const noexcept {
+        return _mm256_and_si256(_mm256_and_si256(look_up(0, at), look_up(1, at)), look_up(2, at));
+    }
+};
+
+// The first i' = i + n * kSievedSteps * 32 from i on, up to `last`, at whose
+// kSievedSteps * 32 offsets a heading may stand; past `last` when there is
+// none. Reads bytes[i'] to bytes[i' + 130] for each i' up to `last`.
+CARVING_AVX2 std::size_t sieve_avx2(const std::byte* bytes, std::size_t i, std::size_t last,
+                                    const Sieve& sieve) noexcept {
+    const SieveTables256 tables(sieve, bytes);
+    for (; i <= last; i += kSievedSteps * kStep) {
+        const __m256i any = _mm256_or_si256(
+            _mm256_or_si256(tables.step(i), tables.step(i + kStep)),
+            _mm256_or_si256(tables.step(i + 2 * kStep), tables.step(i + 3 * kStep)));
+        if (!_mm256_testz_si256(any, any)) {
+            break;
+        }
+    }
+    return i;
+}
+
+// The same lookups of 64 offsets, where the processor has AVX-512BW: half the
+// instructions for the same offsets, and the three lookups joined by one.
+struct SieveTables512 {
+    __m512i table[kSievePlaces];
+    const std::byte* at_place[kSievePlaces];
+
+    CARVING_AVX512 SieveTables512(const Sieve& sieve, const std::byte* p) noexcept {
+        for (std::size_t k = 0; k < kSievePlaces; ++k) {
+            table[k] = _mm512_loadu_si512(sieve.table[k]);
+            at_place[k] = p + sieve.place[k];
+        }
+    }
+    CARVING_AVX512 __m512i look_up(std::size_t k, std::size_t at) const noexcept {
+        return _mm512_shuffle_epi8(table[k], _mm512_loadu_si512(at_place[k] + at));
+    }
+    CARVING_AVX512 __m512i step(std::size_t at) const noexcept {
+        constexpr int kAllThree = 0x80;  // a AND b AND c
+        return _mm512_ternarylogic_epi64(look_up(0, at), look_up(1, at), look_up(2, at), kAllThree);
+    }
+};
+
+CARVING_AVX512 std::size_t sieve_avx512(const std::byte* bytes, std::size_t i, std::size_t last,
+                                        const Sieve& sieve) noexcept {
+    const SieveTables512 tables(sieve, bytes);
+    static_assert(kSievedSteps * kStep == 2 * 64);
+    for (; i <= last; i += kSievedSteps * kStep) {
+        const __m512i any = _mm512_or_si512(tables.step(i), tables.step(i + 64));
+        if (_mm512_test_epi8_mask(any, any) != 0) {
+            break;
+        }
+    }
+    return i;
+}
+
 class HeadingVectors {
   public:
-    CARVING_AVX2 explicit HeadingVectors(std::span<const Signature> headings) noexcept
-        : sieve_(sieve_places(headings)) {
+    CARVING_AVX2 HeadingVectors(std::span<const Signature> headings, HeadingSieve wide) noexcept
+        : sieve_(sieve_of(headings)), wide_(wide == HeadingSieve::avx512) {
         alignas(32) unsigned char low[4][32] = {};
         alignas(32) unsigned char high[4][32] = {};
         for (std::size_t h = 0; h < headings.size(); ++h) {
@@ -79,24 +172,18 @@ class HeadingVectors {
             places_[place] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(low[place])),
                               _mm256_load_si256(reinterpret_cast<const __m256i*>(high[place]))};
         }
-        for (std::size_t k = 0; k < sieve_.count; ++k) {
-            sieve_tables_[k] = places_[sieve_.place[k]].low;
-        }
     }
 
     // Whether the sieve can rule steps out: it looks at three places.
     bool sieves() const noexcept { return sieve_.count == kSievePlaces; }
+    const Sieve& sieve() const noexcept { return sieve_; }
 
-    // False when no heading stands at any of the 64 offsets at p; reads
-    // p[0] to p[66]. Only where sieves(). At each sieve place, the data's
-    // byte whole indexes the table of low halves: vpshufb gives 0 for a
-    // byte of 0x80 or more, which no heading has there, and the entry of
-    // its low half otherwise. So one lookup a place keeps the headings whose
-    // byte has that low half; over three places about one offset in 6,500
-    // of random data passes for five headings, and step() then decides.
-    CARVING_AVX2 bool may_stand_in_two_steps(const std::byte* p) const noexcept {
-        const __m256i any = _mm256_or_si256(sieve(p), sieve(p + kStep));
-        return !_mm256_testz_si256(any, any);
+    // The first i' = i + n * kSievedSteps * 32 from i on, up to `last`, at
+    // whose offsets a heading may stand; past `last` when there is none.
+    // Reads bytes[i'] to bytes[i' + 130]. Only where sieves().
+    CARVING_AVX2 std::size_t sieved_to(const std::byte* bytes, std::size_t i,
+                                       std::size_t last) const noexcept {
+        return wide_ ? sieve_avx512(bytes, i, last, sieve_) : sieve_avx2(bytes, i, last, sieve_);
     }
 
     // The headings standing at each of the 32 offsets at p, a byte each.
@@ -114,13 +201,6 @@ class HeadingVectors {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
 
-    CARVING_AVX2 __m256i sieve(const std::byte* p) const noexcept {
-        const __m256i first = _mm256_shuffle_epi8(sieve_tables_[0], load(p + sieve_.place[0]));
-        const __m256i second = _mm256_shuffle_epi8(sieve_tables_[1], load(p + sieve_.place[1]));
-        const __m256i third = _mm256_shuffle_epi8(sieve_tables_[2], load(p + sieve_.place[2]));
-        return _mm256_and_si256(_mm256_and_si256(first, second), third);
-    }
-
     CARVING_AVX2 __m256i place(const std::byte* p, std::size_t k) const noexcept {
         const __m256i nibble = _mm256_set1_epi8(0x0F);
         const __m256i bytes = load(p);
@@ -131,8 +211,8 @@ class HeadingVectors {
     }
 
     PlaceTables places_[4];
-    SievePlaces sieve_;
-    __m256i sieve_tables_[kSievePlaces] = {};
+    Sieve sieve_;
+    bool wide_;
 };
 
 // Calls each(k, bits) for each of the 32 offsets whose byte of `found` has
@@ -171,29 +251,49 @@ CARVING_AVX2 bool store_found(__m256i found, std::size_t at, std::size_t heading
     });
 }
 
+// The same for `kept`, the headings the sieve kept at each offset, of which
+// those whose four bytes stand there are hits.
+CARVING_AVX2 bool store_confirmed(__m256i kept, std::size_t at, const std::byte* bytes,
+                                  std::span<const Signature> headings, std::span<HeadingHit> hits,
+                                  std::size_t& count, std::size_t& position) noexcept {
+    return each_found(kept, [&](std::size_t k, unsigned bits) {
+        if (hits.size() - count < headings.size()) {
+            position = at + k;
+            return false;
+        }
+        for (; bits != 0; bits &= bits - 1) {
+            const auto h = static_cast<std::uint32_t>(std::countr_zero(bits));
+            if (std::memcmp(bytes + at + k, headings[h].data(), headings[h].size()) == 0) {
+                hits[count++] = {at + k, h};
+            }
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 CARVING_AVX2 std::size_t scan_headings_avx2(std::span<const std::byte> data,
                                             std::span<const Signature> headings,
-                                            std::size_t& position,
-                                            std::span<HeadingHit> hits) noexcept {
-    const HeadingVectors vectors(headings);
+                                            std::size_t& position, std::span<HeadingHit> hits,
+                                            HeadingSieve sieve) noexcept {
+    const HeadingVectors vectors(headings, sieve);
     const std::byte* const bytes = data.data();
     const std::size_t size = data.size();
     std::size_t count = 0;
     std::size_t i = position;
-    // Two steps at a time through the sieve, which settles nearly all of
-    // them; then one at a time.
-    constexpr std::size_t kSievedReach = kStep + kReach;
-    for (; vectors.sieves() && size >= kSievedReach && i <= size - kSievedReach; i += 2 * kStep) {
-        if (!vectors.may_stand_in_two_steps(bytes + i)) {
-            continue;
-        }
-        for (const std::size_t at : {i, i + kStep}) {
-            __m256i found;
-            if (vectors.step(bytes + at, found) &&
-                !store_found(found, at, headings.size(), hits, count, position)) {
-                return count;
+    // Four steps at a time through the sieve, which settles nearly all of
+    // them, each offset it lets through compared whole; then one step at a
+    // time through the exact test.
+    constexpr std::size_t kSievedReach = (kSievedSteps - 1) * kStep + kReach;
+    if (vectors.sieves() && size >= kSievedReach) {
+        const SieveTables256 kept(vectors.sieve(), bytes);
+        const std::size_t last = size - kSievedReach;
+        for (; (i = vectors.sieved_to(bytes, i, last)) <= last; i += kSievedSteps * kStep) {
+            for (std::size_t at = i; at < i + kSievedSteps * kStep; at += kStep) {
+                if (!store_confirmed(kept.step(at), at, bytes, headings, hits, count, position)) {
+                    return count;
+                }
             }
         }
     }
@@ -316,17 +416,31 @@ bool heading_vectors_supported() noexcept {
     return scan_kernels::avx2_supported();
 }
 
+HeadingSieve widest_heading_sieve() noexcept {
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    }();
+    return wide ? HeadingSieve::avx512 : HeadingSieve::avx2;
+}
+
 }  // namespace carving
 
 #undef CARVING_AVX2
+#undef CARVING_AVX512
 
 #else
 
 namespace carving {
 
 std::size_t scan_headings_avx2(std::span<const std::byte> data, std::span<const Signature> headings,
-                               std::size_t& position, std::span<HeadingHit> hits) noexcept {
+                               std::size_t& position, std::span<HeadingHit> hits,
+                               HeadingSieve) noexcept {
     return scan_signatures_portable(data, headings, position, hits);
+}
+
+HeadingSieve widest_heading_sieve() noexcept {
+    return HeadingSieve::avx2;
 }
 
 std::size_t scan_headings_buckets_avx2(std::span<const std::byte> data, const HeadingSet& set,
