@@ -98,24 +98,14 @@ struct SieveTables256 {
     CARVING_AVX2 __m256i step(std::size_t at) const noexcept {
         return _mm256_and_si256(_mm256_and_si256(look_up(0, at), look_up(1, at)), look_up(2, at));
     }
-};
-
-// The first i' = i + n * kSievedSteps * 32 from i on, up to `last`, at whose
-// kSievedSteps * 32 offsets a heading may stand; past `last` when there is
-// none. Reads bytes[i'] to bytes[i' + 130] for each i' up to `last`.
-CARVING_AVX2 std::size_t sieve_avx2(const std::byte* bytes, std::size_t i, std::size_t last,
-                                    const Sieve& sieve) noexcept {
-    const SieveTables256 tables(sieve, bytes);
-    for (; i <= last; i += kSievedSteps * kStep) {
-        const __m256i any = _mm256_or_si256(
-            _mm256_or_si256(tables.step(i), tables.step(i + kStep)),
-            _mm256_or_si256(tables.step(i + 2 * kStep), tables.step(i + 3 * kStep)));
-        if (!_mm256_testz_si256(any, any)) {
-            break;
-        }
+    // Whether the sieve keeps any of the kSievedSteps * 32 offsets at at.
+    CARVING_AVX2 bool keeps_any(std::size_t at) const noexcept {
+        const __m256i any =
+            _mm256_or_si256(_mm256_or_si256(step(at), step(at + kStep)),
+                            _mm256_or_si256(step(at + 2 * kStep), step(at + 3 * kStep)));
+        return !_mm256_testz_si256(any, any);
     }
-    return i;
-}
+};
 
 // The same lookups of 64 offsets, where the processor has AVX-512BW: half the
 // instructions for the same offsets, and the three lookups joined by one.
@@ -136,19 +126,35 @@ struct SieveTables512 {
         constexpr int kAllThree = 0x80;  // a AND b AND c
         return _mm512_ternarylogic_epi64(look_up(0, at), look_up(1, at), look_up(2, at), kAllThree);
     }
+    CARVING_AVX512 bool keeps_any(std::size_t at) const noexcept {
+        static_assert(kSievedSteps * kStep == 2 * 64);
+        const __m512i any = _mm512_or_si512(step(at), step(at + 64));
+        return _mm512_test_epi8_mask(any, any) != 0;
+    }
 };
+
+// The first i' = i + n * kSievedSteps * 32 from i on, up to `last`, at whose
+// kSievedSteps * 32 offsets a heading may stand; past `last` when there is
+// none. Reads bytes[i'] to bytes[i' + 130] for each i' up to `last`. Always
+// inlined, so that each sieve runs all of it with its own instructions.
+template <typename Tables>
+[[gnu::always_inline]] inline std::size_t first_kept(const Sieve& sieve, const std::byte* bytes,
+                                                     std::size_t i, std::size_t last) noexcept {
+    const Tables tables(sieve, bytes);
+    while (i <= last && !tables.keeps_any(i)) {
+        i += kSievedSteps * kStep;
+    }
+    return i;
+}
+
+CARVING_AVX2 std::size_t sieve_avx2(const std::byte* bytes, std::size_t i, std::size_t last,
+                                    const Sieve& sieve) noexcept {
+    return first_kept<SieveTables256>(sieve, bytes, i, last);
+}
 
 CARVING_AVX512 std::size_t sieve_avx512(const std::byte* bytes, std::size_t i, std::size_t last,
                                         const Sieve& sieve) noexcept {
-    const SieveTables512 tables(sieve, bytes);
-    static_assert(kSievedSteps * kStep == 2 * 64);
-    for (; i <= last; i += kSievedSteps * kStep) {
-        const __m512i any = _mm512_or_si512(tables.step(i), tables.step(i + 64));
-        if (_mm512_test_epi8_mask(any, any) != 0) {
-            break;
-        }
-    }
-    return i;
+    return first_kept<SieveTables512>(sieve, bytes, i, last);
 }
 
 class HeadingVectors {
