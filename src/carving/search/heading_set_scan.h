@@ -112,16 +112,10 @@ std::size_t scan_headings_portable(std::span<const std::byte> data,
 // The paths behind next(), for tests to hold against the plain one.
 std::size_t scan_headings_filtered(std::span<const std::byte> data, const HeadingSet& set,
                                    std::size_t& position, std::span<HeadingHit> hits) noexcept;
-// The vectors of the sieve that rules out most offsets before the exact
-// test of four-byte headings: 32 bytes (AVX2), or 64 (AVX-512BW) where the
-// processor has them.
-enum class HeadingSieve { avx2, avx512 };
-HeadingSieve widest_heading_sieve() noexcept;
 // Only where heading_vectors_supported(), for at most kMostVectorHeadings
-// headings of four exact bytes; avx512 only where widest_heading_sieve() is.
+// headings of four exact bytes.
 std::size_t scan_headings_avx2(std::span<const std::byte> data, std::span<const Signature> headings,
-                               std::size_t& position, std::span<HeadingHit> hits,
-                               HeadingSieve sieve = widest_heading_sieve()) noexcept;
+                               std::size_t& position, std::span<HeadingHit> hits) noexcept;
 // Only where heading_vectors_supported(), for any set.
 std::size_t scan_headings_buckets_avx2(std::span<const std::byte> data, const HeadingSet& set,
                                        std::size_t& position, std::span<HeadingHit> hits) noexcept;

@@ -73,17 +73,10 @@ std::vector<HeadingHit> scanner_hits(const std::string& data, const HeadingSet& 
     return hits;
 }
 
-// The sieves of the vector path of four-byte headings this processor has,
-// where the set takes that path.
-std::vector<HeadingSieve> vector_sieves(const HeadingSet& set) {
-    if (!heading_vectors_supported() || set.signatures().empty() ||
-        set.signatures().size() > HeadingSetScanner::kMostVectorHeadings) {
-        return {};
-    }
-    if (widest_heading_sieve() == HeadingSieve::avx512) {
-        return {HeadingSieve::avx2, HeadingSieve::avx512};
-    }
-    return {HeadingSieve::avx2};
+// Whether the set takes the vector path of four-byte headings here.
+bool takes_vector_path(const HeadingSet& set) {
+    return heading_vectors_supported() && !set.signatures().empty() &&
+           set.signatures().size() <= HeadingSetScanner::kMostVectorHeadings;
 }
 
 // Each form of heading, at one offset in the order of the headings, and
@@ -188,11 +181,11 @@ TEST(HeadingSetScan, EveryPathAgreesWithThePlainComparison) {
                               data, batch),
                           expected);
             }
-            for (const HeadingSieve sieve : vector_sieves(set)) {
+            if (takes_vector_path(set)) {
                 EXPECT_EQ(scan_all(
                               [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
-                                  return scan_headings_avx2(bytes, set.signatures(), position, hits,
-                                                            sieve);
+                                  return scan_headings_avx2(bytes, set.signatures(), position,
+                                                            hits);
                               },
                               data, batch),
                           expected);
@@ -206,10 +199,10 @@ void expect_every_path_agrees(const std::string& data, const std::vector<Heading
                               const HeadingSet& set, std::size_t batch) {
     const auto expected = portable_hits(data, headings, batch);
     EXPECT_EQ(scanner_hits(data, set, batch), expected);
-    for (const HeadingSieve sieve : vector_sieves(set)) {
+    if (takes_vector_path(set)) {
         EXPECT_EQ(scan_all(
                       [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
-                          return scan_headings_avx2(bytes, set.signatures(), position, hits, sieve);
+                          return scan_headings_avx2(bytes, set.signatures(), position, hits);
                       },
                       data, batch),
                   expected);
@@ -218,7 +211,7 @@ void expect_every_path_agrees(const std::string& data, const std::vector<Heading
 
 // Sets of four-byte headings whose places the vector path looks at in
 // different ways (bytes below 0x80 at three places or more, at fewer, bytes
-// on either side of 0x80, headings sharing most bytes), each heading put at
+// on either side of 0x80, headings sharing most bytes or all), each heading put at
 // every offset of the first steps and of the data's end in turn, into
 // random bytes and into near misses that differ from a heading only in the
 // top bit of one byte; then runs of one heading that fill the hits in every
@@ -233,6 +226,8 @@ TEST(HeadingSetScan, FourByteHeadingsAtEveryStepEdge) {
          "bc"},
         {"\xFF\xD8\xFF\xE0", "\x89PNG"},
         {"aaaa", "aaab", "baaa", "abab", "WAVE", "AIFF", "AIFC", "OggS"},
+        // One heading twice: every heading stands at each of its offsets.
+        {"OggS", "OggS"},
     };
     std::mt19937_64 random(25);
     for (const std::vector<std::string>& texts : sets) {

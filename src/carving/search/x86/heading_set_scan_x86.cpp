@@ -26,7 +26,6 @@
 #include <cstring>
 
 #define CARVING_AVX2 __attribute__((target("avx2,bmi")))
-#define CARVING_AVX512 __attribute__((target("avx512f,avx512bw,avx2,bmi")))
 
 namespace carving {
 namespace {
@@ -80,87 +79,52 @@ Sieve sieve_of(std::span<const Signature> headings) noexcept {
     return sieve;
 }
 
-// The sieve's lookups of 32 offsets at p + at: the AND over its places.
-struct SieveTables256 {
-    __m256i table[kSievePlaces];
-    const std::byte* at_place[kSievePlaces];
-
-    CARVING_AVX2 SieveTables256(const Sieve& sieve, const std::byte* p) noexcept {
+// The sieve's lookups in the data at `bytes`.
+class SieveLookups {
+  public:
+    CARVING_AVX2 SieveLookups(const Sieve& sieve, const std::byte* bytes) noexcept {
         for (std::size_t k = 0; k < kSievePlaces; ++k) {
-            table[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sieve.table[k]));
-            at_place[k] = p + sieve.place[k];
+            table_[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sieve.table[k]));
+            at_place_[k] = bytes + sieve.place[k];
         }
     }
-    CARVING_AVX2 __m256i look_up(std::size_t k, std::size_t at) const noexcept {
-        return _mm256_shuffle_epi8(
-            table[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_place[k] + at)));
-    }
+
+    // The headings the sieve keeps at each of the 32 offsets at `at`, a
+    // byte of heading bits each.
     CARVING_AVX2 __m256i step(std::size_t at) const noexcept {
         return _mm256_and_si256(_mm256_and_si256(look_up(0, at), look_up(1, at)), look_up(2, at));
     }
-    // Whether the sieve keeps any of the kSievedSteps * 32 offsets at at.
-    CARVING_AVX2 bool keeps_any(std::size_t at) const noexcept {
-        const __m256i any =
-            _mm256_or_si256(_mm256_or_si256(step(at), step(at + kStep)),
-                            _mm256_or_si256(step(at + 2 * kStep), step(at + 3 * kStep)));
-        return !_mm256_testz_si256(any, any);
-    }
-};
 
-// The same lookups of 64 offsets, where the processor has AVX-512BW: half the
-// instructions for the same offsets, and the three lookups joined by one.
-struct SieveTables512 {
-    __m512i table[kSievePlaces];
-    const std::byte* at_place[kSievePlaces];
-
-    CARVING_AVX512 SieveTables512(const Sieve& sieve, const std::byte* p) noexcept {
-        for (std::size_t k = 0; k < kSievePlaces; ++k) {
-            table[k] = _mm512_loadu_si512(sieve.table[k]);
-            at_place[k] = p + sieve.place[k];
+    // The first i' = i + n * kSievedSteps * 32 from i on, up to `last`, at
+    // whose kSievedSteps * 32 offsets the sieve keeps a heading; past `last`
+    // when there is none. Reads bytes[i'] to bytes[i' + 130] for each i' up
+    // to `last`.
+    CARVING_AVX2 std::size_t first_kept(std::size_t i, std::size_t last) const noexcept {
+        for (; i <= last; i += kSievedSteps * kStep) {
+            const __m256i any =
+                _mm256_or_si256(_mm256_or_si256(step(i), step(i + kStep)),
+                                _mm256_or_si256(step(i + 2 * kStep), step(i + 3 * kStep)));
+            if (!_mm256_testz_si256(any, any)) {
+                break;
+            }
         }
+        return i;
     }
-    CARVING_AVX512 __m512i look_up(std::size_t k, std::size_t at) const noexcept {
-        return _mm512_shuffle_epi8(table[k], _mm512_loadu_si512(at_place[k] + at));
+
+  private:
+    CARVING_AVX2 __m256i look_up(std::size_t k, std::size_t at) const noexcept {
+        return _mm256_shuffle_epi8(
+            table_[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_place_[k] + at)));
     }
-    CARVING_AVX512 __m512i step(std::size_t at) const noexcept {
-        constexpr int kAllThree = 0x80;  // a AND b AND c
-        return _mm512_ternarylogic_epi64(look_up(0, at), look_up(1, at), look_up(2, at), kAllThree);
-    }
-    CARVING_AVX512 bool keeps_any(std::size_t at) const noexcept {
-        static_assert(kSievedSteps * kStep == 2 * 64);
-        const __m512i any = _mm512_or_si512(step(at), step(at + 64));
-        return _mm512_test_epi8_mask(any, any) != 0;
-    }
+
+    __m256i table_[kSievePlaces];
+    const std::byte* at_place_[kSievePlaces];
 };
-
-// The first i' = i + n * kSievedSteps * 32 from i on, up to `last`, at whose
-// kSievedSteps * 32 offsets a heading may stand; past `last` when there is
-// none. Reads bytes[i'] to bytes[i' + 130] for each i' up to `last`. Always
-// inlined, so that each sieve runs all of it with its own instructions.
-template <typename Tables>
-[[gnu::always_inline]] inline std::size_t first_kept(const Sieve& sieve, const std::byte* bytes,
-                                                     std::size_t i, std::size_t last) noexcept {
-    const Tables tables(sieve, bytes);
-    while (i <= last && !tables.keeps_any(i)) {
-        i += kSievedSteps * kStep;
-    }
-    return i;
-}
-
-CARVING_AVX2 std::size_t sieve_avx2(const std::byte* bytes, std::size_t i, std::size_t last,
-                                    const Sieve& sieve) noexcept {
-    return first_kept<SieveTables256>(sieve, bytes, i, last);
-}
-
-CARVING_AVX512 std::size_t sieve_avx512(const std::byte* bytes, std::size_t i, std::size_t last,
-                                        const Sieve& sieve) noexcept {
-    return first_kept<SieveTables512>(sieve, bytes, i, last);
-}
 
 class HeadingVectors {
   public:
-    CARVING_AVX2 HeadingVectors(std::span<const Signature> headings, HeadingSieve wide) noexcept
-        : sieve_(sieve_of(headings)), wide_(wide == HeadingSieve::avx512) {
+    CARVING_AVX2 explicit HeadingVectors(std::span<const Signature> headings) noexcept
+        : sieve_(sieve_of(headings)) {
         alignas(32) unsigned char low[4][32] = {};
         alignas(32) unsigned char high[4][32] = {};
         for (std::size_t h = 0; h < headings.size(); ++h) {
@@ -183,14 +147,6 @@ class HeadingVectors {
     // Whether the sieve can rule steps out: it looks at three places.
     bool sieves() const noexcept { return sieve_.count == kSievePlaces; }
     const Sieve& sieve() const noexcept { return sieve_; }
-
-    // The first i' = i + n * kSievedSteps * 32 from i on, up to `last`, at
-    // whose offsets a heading may stand; past `last` when there is none.
-    // Reads bytes[i'] to bytes[i' + 130]. Only where sieves().
-    CARVING_AVX2 std::size_t sieved_to(const std::byte* bytes, std::size_t i,
-                                       std::size_t last) const noexcept {
-        return wide_ ? sieve_avx512(bytes, i, last, sieve_) : sieve_avx2(bytes, i, last, sieve_);
-    }
 
     // The headings standing at each of the 32 offsets at p, a byte each.
     CARVING_AVX2 bool step(const std::byte* p, __m256i& found) const noexcept {
@@ -218,7 +174,6 @@ class HeadingVectors {
 
     PlaceTables places_[4];
     Sieve sieve_;
-    bool wide_;
 };
 
 // Calls each(k, bits) for each of the 32 offsets whose byte of `found` has
@@ -281,9 +236,9 @@ CARVING_AVX2 bool store_confirmed(__m256i kept, std::size_t at, const std::byte*
 
 CARVING_AVX2 std::size_t scan_headings_avx2(std::span<const std::byte> data,
                                             std::span<const Signature> headings,
-                                            std::size_t& position, std::span<HeadingHit> hits,
-                                            HeadingSieve sieve) noexcept {
-    const HeadingVectors vectors(headings, sieve);
+                                            std::size_t& position,
+                                            std::span<HeadingHit> hits) noexcept {
+    const HeadingVectors vectors(headings);
     const std::byte* const bytes = data.data();
     const std::size_t size = data.size();
     std::size_t count = 0;
@@ -293,11 +248,11 @@ CARVING_AVX2 std::size_t scan_headings_avx2(std::span<const std::byte> data,
     // time through the exact test.
     constexpr std::size_t kSievedReach = (kSievedSteps - 1) * kStep + kReach;
     if (vectors.sieves() && size >= kSievedReach) {
-        const SieveTables256 kept(vectors.sieve(), bytes);
+        const SieveLookups sieve(vectors.sieve(), bytes);
         const std::size_t last = size - kSievedReach;
-        for (; (i = vectors.sieved_to(bytes, i, last)) <= last; i += kSievedSteps * kStep) {
+        for (; (i = sieve.first_kept(i, last)) <= last; i += kSievedSteps * kStep) {
             for (std::size_t at = i; at < i + kSievedSteps * kStep; at += kStep) {
-                if (!store_confirmed(kept.step(at), at, bytes, headings, hits, count, position)) {
+                if (!store_confirmed(sieve.step(at), at, bytes, headings, hits, count, position)) {
                     return count;
                 }
             }
@@ -422,31 +377,17 @@ bool heading_vectors_supported() noexcept {
     return scan_kernels::avx2_supported();
 }
 
-HeadingSieve widest_heading_sieve() noexcept {
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-    }();
-    return wide ? HeadingSieve::avx512 : HeadingSieve::avx2;
-}
-
 }  // namespace carving
 
 #undef CARVING_AVX2
-#undef CARVING_AVX512
 
 #else
 
 namespace carving {
 
 std::size_t scan_headings_avx2(std::span<const std::byte> data, std::span<const Signature> headings,
-                               std::size_t& position, std::span<HeadingHit> hits,
-                               HeadingSieve) noexcept {
+                               std::size_t& position, std::span<HeadingHit> hits) noexcept {
     return scan_signatures_portable(data, headings, position, hits);
-}
-
-HeadingSieve widest_heading_sieve() noexcept {
-    return HeadingSieve::avx2;
 }
 
 std::size_t scan_headings_buckets_avx2(std::span<const std::byte> data, const HeadingSet& set,
