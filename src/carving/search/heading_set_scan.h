@@ -79,9 +79,10 @@ class HeadingSet {
 // and returns how many; 0 means the scan is complete.
 //
 // Where the processor can (AVX2), 32 offsets are looked at a time: up to
-// kMostVectorHeadings headings of four exact bytes each compared whole, any
-// other set through its buckets; elsewhere a filter of the first two bytes
-// comes before exact compares.
+// kMostVectorHeadings headings of four exact bytes each compared whole (first
+// sieved 128 offsets at a time, one lookup at each of three places, where
+// their bytes there lie below 0x80), any other set through its buckets;
+// elsewhere a filter of the first two bytes comes before exact compares.
 class HeadingSetScanner {
   public:
     static constexpr std::size_t kMostVectorHeadings = 8;
