@@ -228,6 +228,8 @@ TEST(HeadingSetScan, FourByteHeadingsAtEveryStepEdge) {
         {"aaaa", "aaab", "baaa", "abab", "WAVE", "AIFF", "AIFC", "OggS"},
         // One heading twice: every heading stands at each of its offsets.
         {"OggS", "OggS"},
+        // One alone, which takes the single heading's scan.
+        {"OggS"},
     };
     std::mt19937_64 random(25);
     for (const std::vector<std::string>& texts : sets) {
