@@ -7,9 +7,9 @@
 // "the heading stands here", 32 offsets at once, for up to eight headings.
 // Where the headings have three places whose bytes all lie below 0x80, a
 // sieve of one lookup a place at those three rules out nearly every run of
-// 128 offsets first, which costs little more than the compares of a single
-// heading; each offset it lets through is compared whole with the headings
-// it kept there.
+// 128 offsets first, at about 1.5 times the cost of a single heading's
+// compares where the exact test of every step cost 2.5 times; each offset it
+// lets through is compared whole with the headings it kept there.
 // Any other set goes through its buckets (HeadingBuckets) the same way, on
 // its first one to four places, and each heading of a bucket found there is
 // compared whole where the first two bytes do not rule all of them out.
@@ -50,13 +50,12 @@ constexpr std::size_t kSievePlaces = 3;
 // of 0x80 or more, which no heading has there, and the entry of its low
 // half otherwise. So one lookup a place keeps the headings whose byte has
 // that low half; over three places about one offset in 6,500 of random data
-// passes for five headings, and the exact test then decides.
+// passes for five headings, and a compare of its four bytes then decides.
 struct Sieve {
     std::size_t count = 0;
     std::size_t place[kSievePlaces] = {};
-    // Four copies of each table, one for each 128-bit lane of a vector:
-    // vpshufb looks up within a lane.
-    unsigned char table[kSievePlaces][64] = {};
+    // Both 128-bit lanes hold the same table: vpshufb looks up within a lane.
+    unsigned char table[kSievePlaces][32] = {};
 };
 
 Sieve sieve_of(std::span<const Signature> headings) noexcept {
@@ -70,7 +69,7 @@ Sieve sieve_of(std::span<const Signature> headings) noexcept {
         }
         for (std::size_t h = 0; h < headings.size(); ++h) {
             const unsigned half = static_cast<unsigned>(headings[h][place]) & 0xF;
-            for (std::size_t lane = 0; lane < 4; ++lane) {
+            for (std::size_t lane = 0; lane < 2; ++lane) {
                 sieve.table[sieve.count][16 * lane + half] |= static_cast<unsigned char>(1u << h);
             }
         }
