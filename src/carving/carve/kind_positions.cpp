@@ -216,7 +216,8 @@ class HeadingBlocks final : public BlockScanner {
           source_(file_),
           stretch_end_(stretch_end),
           out_(out),
-          hits_(std::max<std::size_t>(4096, scan.table.headings.size())) {}
+          hits_room_(std::max<std::size_t>(4096, scan.table.headings.size())),
+          hits_(std::make_unique_for_overwrite<HeadingHit[]>(hits_room_)) {}
 
     SearchFlow scan(const FileBlock& block) override {
         source_.hold(block);
@@ -232,8 +233,9 @@ class HeadingBlocks final : public BlockScanner {
   private:
     bool scan_bytes(const FileBlock& block, std::uint64_t starts_end) {
         HeadingSetScanner scanner(block.bytes, scan_.set);
-        while (const std::size_t found = scanner.next(hits_)) {
-            for (const HeadingHit& hit : std::span(hits_).first(found)) {
+        const std::span<HeadingHit> hits(hits_.get(), hits_room_);
+        while (const std::size_t found = scanner.next(hits)) {
+            for (const HeadingHit& hit : hits.first(found)) {
                 const std::uint64_t offset = block.offset + hit.offset;
                 if (offset >= starts_end) {
                     return true;  // the next block's, or the next stretch's
@@ -284,7 +286,10 @@ class HeadingBlocks final : public BlockScanner {
     BlockFirstSource source_;
     std::uint64_t stretch_end_;
     HitOutput<KindPosition>& out_;
-    std::vector<HeadingHit> hits_;
+    // Not cleared: a stretch of a file with few hits then touches few of
+    // its pages, where a stretch made and cleared them all.
+    std::size_t hits_room_;
+    std::unique_ptr<HeadingHit[]> hits_;
 };
 
 // The stretch of the file whose headings can give a position in

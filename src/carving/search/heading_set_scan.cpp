@@ -220,16 +220,35 @@ HeadingSetScanner::HeadingSetScanner(std::span<const std::byte> data,
                                      const HeadingSet& set) noexcept
     : data_(data),
       set_(set),
+      single_(set.signatures().size() == 1
+                  ? std::optional<SignatureScanner>(std::in_place, data, set.signatures()[0])
+                  : std::nullopt),
       vector_path_(!set.signatures().empty() && set.signatures().size() <= kMostVectorHeadings &&
                    heading_vectors_supported()),
       buckets_path_(!vector_path_ && !set.headings().empty() && heading_vectors_supported()) {}
 
 std::size_t HeadingSetScanner::next(std::span<HeadingHit> hits) noexcept {
+    if (single_) {
+        return next_of_single(hits);
+    }
     if (vector_path_) {
         return scan_headings_avx2(data_, set_.signatures(), position_, hits);
     }
     return buckets_path_ ? scan_headings_buckets_avx2(data_, set_, position_, hits)
                          : scan_headings_filtered(data_, set_, position_, hits);
+}
+
+// The single heading's scan finds its offsets a batch at a time, each then
+// a hit of heading 0.
+std::size_t HeadingSetScanner::next_of_single(std::span<HeadingHit> hits) noexcept {
+    std::array<std::uint64_t, 512> offsets;
+    const std::size_t found =
+        single_->next(std::span(offsets).first(std::min(offsets.size(), hits.size())));
+    for (std::size_t k = 0; k < found; ++k) {
+        hits[k] = {offsets[k], 0};
+    }
+    position_ = static_cast<std::size_t>(single_->position());
+    return found;
 }
 
 }  // namespace carving

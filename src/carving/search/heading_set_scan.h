@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -79,9 +80,11 @@ class HeadingSet {
 // and returns how many; 0 means the scan is complete.
 //
 // Where the processor can (AVX2), 32 offsets are looked at a time: up to
-// kMostVectorHeadings headings of four exact bytes each compared whole, any
-// other set through its buckets; elsewhere a filter of the first two bytes
-// comes before exact compares.
+// kMostVectorHeadings headings of four exact bytes each compared whole (first
+// sieved 128 offsets at a time, one lookup at each of three places, where
+// their bytes there lie below 0x80), any other set through its buckets;
+// elsewhere a filter of the first two bytes comes before exact compares. A
+// set of one heading of four exact bytes takes SignatureScanner's scan.
 class HeadingSetScanner {
   public:
     static constexpr std::size_t kMostVectorHeadings = 8;
@@ -96,9 +99,12 @@ class HeadingSetScanner {
     std::uint64_t position() const noexcept { return position_; }
 
   private:
+    std::size_t next_of_single(std::span<HeadingHit> hits) noexcept;
+
     std::span<const std::byte> data_;
     const HeadingSet& set_;
     std::size_t position_ = 0;
+    std::optional<SignatureScanner> single_;
     bool vector_path_;
     bool buckets_path_;
 };

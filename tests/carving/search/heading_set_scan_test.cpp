@@ -73,6 +73,12 @@ std::vector<HeadingHit> scanner_hits(const std::string& data, const HeadingSet& 
     return hits;
 }
 
+// Whether the set takes the vector path of four-byte headings here.
+bool takes_vector_path(const HeadingSet& set) {
+    return heading_vectors_supported() && !set.signatures().empty() &&
+           set.signatures().size() <= HeadingSetScanner::kMostVectorHeadings;
+}
+
 // Each form of heading, at one offset in the order of the headings, and
 // none that the data's end cuts short.
 TEST(HeadingSetScan, FindsEachHeadingInOrderOfOffsetThenHeading) {
@@ -175,8 +181,7 @@ TEST(HeadingSetScan, EveryPathAgreesWithThePlainComparison) {
                               data, batch),
                           expected);
             }
-            if (heading_vectors_supported() && !set.signatures().empty() &&
-                headings->size() <= HeadingSetScanner::kMostVectorHeadings) {
+            if (takes_vector_path(set)) {
                 EXPECT_EQ(scan_all(
                               [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
                                   return scan_headings_avx2(bytes, set.signatures(), position,
@@ -184,6 +189,96 @@ TEST(HeadingSetScan, EveryPathAgreesWithThePlainComparison) {
                               },
                               data, batch),
                           expected);
+            }
+        }
+    }
+}
+
+// Each path's hits beside the plain comparison's, in batches of `batch`.
+void expect_every_path_agrees(const std::string& data, const std::vector<HeadingPattern>& headings,
+                              const HeadingSet& set, std::size_t batch) {
+    const auto expected = portable_hits(data, headings, batch);
+    EXPECT_EQ(scanner_hits(data, set, batch), expected);
+    if (takes_vector_path(set)) {
+        EXPECT_EQ(scan_all(
+                      [&](auto bytes, std::size_t& position, std::span<HeadingHit> hits) {
+                          return scan_headings_avx2(bytes, set.signatures(), position, hits);
+                      },
+                      data, batch),
+                  expected);
+    }
+}
+
+// Sets of four-byte headings whose places the vector path looks at in
+// different ways (bytes below 0x80 at three places or more, at fewer, bytes
+// on either side of 0x80, headings sharing most bytes or all), each heading put at
+// every offset of the first steps and of the data's end in turn, into
+// random bytes and into near misses that differ from a heading only in the
+// top bit of one byte; then runs of one heading that fill the hits in every
+// batch.
+TEST(HeadingSetScan, FourByteHeadingsAtEveryStepEdge) {
+    const std::vector<std::string> sets[] = {
+        {"WAVE", "AIFF", "AIFC", "OggS", "\x89PNG"},
+        {"A\x7F\x7F\x7F", "B\x7Fz\x7F", "\x7F\x7F\x7F\x7F"},
+        {"abcd", "\x01\x02\x03\xFF", std::string("abc\0", 4)},
+        {"\x80\x80\x80\x80",
+         "a\x80"
+         "bc"},
+        {"\xFF\xD8\xFF\xE0", "\x89PNG"},
+        {"aaaa", "aaab", "baaa", "abab", "WAVE", "AIFF", "AIFC", "OggS"},
+        // One heading twice: every heading stands at each of its offsets.
+        {"OggS", "OggS"},
+        // One alone, which takes the single heading's scan.
+        {"OggS"},
+    };
+    std::mt19937_64 random(25);
+    for (const std::vector<std::string>& texts : sets) {
+        std::vector<HeadingPattern> headings;
+        for (const std::string& text : texts) {
+            headings.emplace_back(bytes_of(text));
+        }
+        const HeadingSet set(headings);
+        std::string noise(300, '\0');
+        for (char& c : noise) {
+            c = static_cast<char>(random());
+        }
+        std::string near_misses;
+        for (std::size_t n = 0; near_misses.size() < noise.size(); ++n) {
+            std::string miss = texts[n % texts.size()];
+            miss[n % 4] = static_cast<char>(miss[n % 4] ^ 0x80);
+            near_misses += miss;
+        }
+        near_misses.resize(noise.size());
+        // Offsets 0 to 160 (five steps of 32), then the last 90.
+        const auto next_offset = [&](std::size_t at) {
+            return at == 160 ? noise.size() - 4 - 90 : at + 1;
+        };
+        for (const std::string& filler : {noise, near_misses}) {
+            for (const std::string& text : texts) {
+                for (std::size_t at = 0; at + 4 <= filler.size(); at = next_offset(at)) {
+                    std::string data = filler;
+                    data.replace(at, 4, text);
+                    expect_every_path_agrees(data, headings, set, headings.size());
+                }
+                // Cut short by the data's end, at each place within the
+                // sieve's 128 offsets (a string has a zero byte past its end).
+                for (std::size_t size = filler.size() - 128; size < filler.size(); ++size) {
+                    std::string data = filler.substr(0, size);
+                    data.replace(size - 3, 3, text.substr(0, 3));
+                    expect_every_path_agrees(data, headings, set, headings.size());
+                }
+            }
+        }
+        for (const std::string& text : texts) {
+            std::string run;
+            while (run.size() < 200) {
+                run += text;
+            }
+            for (const std::string& data : {run, std::string(197, text[0]) + text}) {
+                for (const std::size_t batch :
+                     {headings.size(), headings.size() + 1, std::size_t{64}}) {
+                    expect_every_path_agrees(data, headings, set, batch);
+                }
             }
         }
     }
