@@ -12,13 +12,8 @@ constexpr std::size_t kWaitingPerThread = 8;
 
 }  // namespace
 
-PiecePool::PiecePool(unsigned threads) {
-    threads = std::max(threads, 1U);
-    most_waiting_ = kWaitingPerThread * threads;
-    for (unsigned i = 0; i < threads; ++i) {
-        threads_.emplace_back([this] { work(); });
-    }
-}
+PiecePool::PiecePool(unsigned threads)
+    : thread_count_(std::max(threads, 1U)), most_waiting_(kWaitingPerThread * thread_count_) {}
 
 PiecePool::~PiecePool() {
     {
@@ -39,6 +34,12 @@ void PiecePool::add(PieceJob job) {
             job.cutter->open_folder();
         } catch (...) {
             failure = std::current_exception();
+        }
+    }
+    if (threads_.empty()) {
+        // Only now: a command that plans no piece starts no thread.
+        for (unsigned i = 0; i < thread_count_; ++i) {
+            threads_.emplace_back([this] { work(); });
         }
     }
     std::unique_lock lock(mutex_);

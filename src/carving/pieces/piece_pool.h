@@ -94,8 +94,9 @@ class PiecePool {
     bool failed_ = false;               // a piece failed: no later one is named
     bool naming_ = false;               // a thread is in name_in_turn()
     bool stopping_ = false;
+    unsigned thread_count_;
     std::size_t most_waiting_;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // started by the first add()
 };
 
 }  // namespace carving
