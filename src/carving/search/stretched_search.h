@@ -40,8 +40,11 @@ class HitOutput {
   public:
     using HandOn = std::function<bool(HitBatch<Hit>& batch)>;
 
-    HitOutput(HandOn hand_on, bool each_block)
+    // The batch is kept in `room` when it is given.
+    HitOutput(HandOn hand_on, bool each_block, std::vector<Hit> room = {})
         : hand_on_(std::move(hand_on)), each_block_(each_block) {
+        batch_.hits = std::move(room);
+        batch_.hits.clear();
         batch_.hits.reserve(kBatchHits);
     }
 
@@ -67,6 +70,12 @@ class HitOutput {
     bool scanned_to(std::uint64_t offset) {
         batch_.reached = offset;
         return !each_block_ || hand_on();
+    }
+    // Starts over for a scan that begins at `offset`, keeping the batch's
+    // room: a thread scans one stretch after another through one output.
+    void start_at(std::uint64_t offset) {
+        batch_.hits.clear();
+        batch_.reached = offset;
     }
     // Hands on what is held, even nothing (the offset reached is news too).
     bool hand_on() {
@@ -107,10 +116,19 @@ class OrderedBatches {
     static constexpr std::size_t kMostReadBatches = 4;
     static constexpr std::size_t kWakeBatches = 2;
 
+    // Makes the room for every batch that can be in use at once, here on the
+    // calling thread before any thread starts: a thread that made its own
+    // grew its heap with a system call for each, holding up every thread's
+    // page faults. Room never used is never touched, and so never resident.
     OrderedBatches(std::uint64_t stretches, unsigned threads)
         : end_(stretches),
           most_held_(kHeldBatchesEachThread * threads),
-          slots_(2 * std::size_t{threads}) {}
+          slots_(2 * std::size_t{threads}),
+          spares_(most_held_ + kMostReadBatches + threads + 1) {
+        for (std::vector<Hit>& hits : spares_) {
+            hits.reserve(kBatchHits);
+        }
+    }
 
     // For a thread: the next stretch to scan, or nothing when none is left.
     std::optional<std::uint64_t> claim() {
@@ -177,6 +195,11 @@ class OrderedBatches {
         }
         return true;
     }
+    // Room for a thread's batches.
+    std::vector<Hit> room() {
+        const std::lock_guard lock(mutex_);
+        return spare();
+    }
     std::exception_ptr failure() {
         const std::lock_guard lock(mutex_);
         return slot_of(reading_).failure;
@@ -236,9 +259,13 @@ void scan_claimed_stretches(OrderedBatches<Hit>& batches, const FileDescriptor& 
                             const Stretches& stretches, std::size_t overlap,
                             const StretchScanners<Hit>& scanners) {
     std::optional<FileBlockWalker> walker;
-    while (const std::optional<std::uint64_t> k = batches.claim()) {
-        HitOutput<Hit> out([&](HitBatch<Hit>& batch) { return batches.put(*k, batch); }, false);
+    // One output for all the thread's stretches.
+    std::optional<std::uint64_t> k;
+    HitOutput<Hit> out([&](HitBatch<Hit>& batch) { return batches.put(*k, batch); }, false,
+                       batches.room());
+    while ((k = batches.claim())) {
         const Extent stretch = stretches.at(*k);
+        out.start_at(stretch.begin);
         try {
             if (!walker) {
                 walker.emplace(overlap);
@@ -281,7 +308,7 @@ bool search_in_stretches(const FileDescriptor& file, const Stretches& stretches,
         static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches.count())),
         [&] { scan_claimed_stretches(batches, file, stretches, overlap, scanners); },
         [&] { batches.stop(); });
-    HitBatch<Hit> batch;
+    HitBatch<Hit> batch{batches.room()};
     for (std::uint64_t k = 0; k < stretches.count(); ++k) {
         while (batches.take(batch)) {
             if (!hand_on(batch)) {
