@@ -40,7 +40,7 @@ class HitOutput {
   public:
     using HandOn = std::function<bool(HitBatch<Hit>& batch)>;
 
-    // The batch is kept in `room` when it is given.
+    // `room`, when given, holds the batch: its capacity is used again.
     HitOutput(HandOn hand_on, bool each_block, std::vector<Hit> room = {})
         : hand_on_(std::move(hand_on)), each_block_(each_block) {
         batch_.hits = std::move(room);
