@@ -54,7 +54,10 @@ class StandardOutput {
     }
     void commit(char* end) noexcept { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
-    static constexpr std::size_t kCapacity = 1 << 20;
+    // Small enough to stay in the core's cache beside a search's read buffer,
+    // where a buffer of 1 MiB had each line's stores wait for memory; a
+    // write(2) of 64 KiB costs next to nothing beside the lines in it.
+    static constexpr std::size_t kCapacity = 1 << 16;
 
     // True when standard output is a terminal: a person reads it as it comes,
     // so callers flush at the end of each record.

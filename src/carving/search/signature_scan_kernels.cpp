@@ -44,8 +44,8 @@ std::span<const Kernel> runnable_kernels() noexcept {
     static constexpr Kernel kGeneric{"generic", &scan_generic};
 #if defined(__x86_64__)
     static constexpr std::array kAll{kGeneric, Kernel{"sse2", &scan_sse2},
-                                     Kernel{"avx2", &scan_avx2}};
-    return std::span(kAll).first(avx2_supported() ? 3 : 2);
+                                     Kernel{"avx2", &scan_avx2}, Kernel{"avx512", &scan_avx512}};
+    return std::span(kAll).first(avx512_supported() ? 4 : avx2_supported() ? 3 : 2);
 #else
     return std::span(&kGeneric, 1);
 #endif

@@ -35,6 +35,11 @@ std::size_t scan_sse2(std::span<const std::byte> data, const Signature& signatur
 std::size_t scan_avx2(std::span<const std::byte> data, const Signature& signature,
                       std::size_t& position, std::span<std::uint64_t> hits) noexcept;
 bool avx2_supported() noexcept;
+// AVX-512 (F, BW) with BMI1; only where avx512_supported(), which
+// implies avx2_supported().
+std::size_t scan_avx512(std::span<const std::byte> data, const Signature& signature,
+                        std::size_t& position, std::span<std::uint64_t> hits) noexcept;
+bool avx512_supported() noexcept;
 #endif
 
 // The kernels this processor can run, fastest last.

@@ -40,8 +40,11 @@ class HitOutput {
   public:
     using HandOn = std::function<bool(HitBatch<Hit>& batch)>;
 
-    HitOutput(HandOn hand_on, bool each_block)
+    // `room`, when given, holds the batch: its capacity is used again.
+    HitOutput(HandOn hand_on, bool each_block, std::vector<Hit> room = {})
         : hand_on_(std::move(hand_on)), each_block_(each_block) {
+        batch_.hits = std::move(room);
+        batch_.hits.clear();
         batch_.hits.reserve(kBatchHits);
     }
 
@@ -68,6 +71,12 @@ class HitOutput {
         batch_.reached = offset;
         return !each_block_ || hand_on();
     }
+    // Starts over for a scan that begins at `offset`, keeping the batch's
+    // room: a thread scans one stretch after another through one output.
+    void start_at(std::uint64_t offset) {
+        batch_.hits.clear();
+        batch_.reached = offset;
+    }
     // Hands on what is held, even nothing (the offset reached is news too).
     bool hand_on() {
         const bool go_on = hand_on_(batch_);
@@ -90,16 +99,36 @@ using StretchScanners =
 
 // The batches of the stretches that threads are scanning, kept until the
 // reader takes them in the stretches' order. Bounded: a thread takes a new
-// stretch only within 2 × threads of the one being read, and waits while
-// its stretch holds kMostHeldBatches, so that a stretch of dense hits waits
-// for the reader rather than piling up.
+// stretch only within 2 × threads of the one being read, and the batches
+// held for stretches ahead of the reader's make at most kHeldBatchesEachThread
+// for each thread, so that dense hits wait for the reader rather than pile
+// up; the stretch being read holds up to kMostReadBatches beyond those.
+//
+// Waking a sleeping thread is dear on some machines (tens of µs in a virtual
+// one), so nothing is woken for a batch that no one waits for: the reader is
+// woken once the stretch it reads holds kWakeBatches or has ended, and the
+// threads only when there is room again. The batches' vectors go round,
+// from a thread to the reader and back, instead of being made anew.
 template <typename Hit>
 class OrderedBatches {
   public:
-    static constexpr std::size_t kMostHeldBatches = 4;
+    static constexpr std::size_t kHeldBatchesEachThread = 16;
+    static constexpr std::size_t kMostReadBatches = 4;
+    static constexpr std::size_t kWakeBatches = 2;
 
+    // Makes the room for every batch that can be in use at once, here on the
+    // calling thread before any thread starts: a thread that made its own
+    // grew its heap with a system call for each, holding up every thread's
+    // page faults. Room never used is never touched, and so never resident.
     OrderedBatches(std::uint64_t stretches, unsigned threads)
-        : end_(stretches), slots_(2 * std::size_t{threads}) {}
+        : end_(stretches),
+          most_held_(kHeldBatchesEachThread * threads),
+          slots_(2 * std::size_t{threads}),
+          spares_(most_held_ + kMostReadBatches + threads + 1) {
+        for (std::vector<Hit>& hits : spares_) {
+            hits.reserve(kBatchHits);
+        }
+    }
 
     // For a thread: the next stretch to scan, or nothing when none is left.
     std::optional<std::uint64_t> claim() {
@@ -111,16 +140,21 @@ class OrderedBatches {
         }
         return next_++;
     }
+    // Takes the batch's hits, leaving it an empty vector to fill again.
     // False when the search has stopped.
     bool put(std::uint64_t stretch, HitBatch<Hit>& batch) {
         std::unique_lock lock(mutex_);
         Slot& slot = slot_of(stretch);
-        room_.wait(lock, [&] { return stopped_ || slot.batches.size() < kMostHeldBatches; });
+        room_.wait(lock, [&] { return stopped_ || has_room(stretch, slot); });
         if (stopped_) {
             return false;
         }
         slot.batches.push_back(std::move(batch));
-        arrived_.notify_one();
+        ++held_;
+        batch.hits = spare();
+        if (stretch == reading_ && slot.batches.size() >= kWakeBatches) {
+            arrived_.notify_one();
+        }
         return true;
     }
     // The stretch's scan ended, with `failure` when it failed; no later
@@ -133,22 +167,38 @@ class OrderedBatches {
         if (slot.failure) {
             end_ = std::min(end_, stretch + 1);
         }
-        arrived_.notify_one();
+        if (stretch == reading_) {
+            arrived_.notify_one();
+        }
     }
 
-    // For the reader: the next batch of the stretch being read, or nothing
-    // when it has no more (then failure() tells how it ended).
-    std::optional<HitBatch<Hit>> take() {
+    // For the reader: puts the next batch of the stretch being read in
+    // `batch`, whose hits it takes back for the threads, or says false when
+    // the stretch has no more (then failure() tells how it ended).
+    bool take(HitBatch<Hit>& batch) {
         std::unique_lock lock(mutex_);
         Slot& slot = slot_of(reading_);
         arrived_.wait(lock, [&] { return !slot.batches.empty() || slot.finished; });
         if (slot.batches.empty()) {
-            return std::nullopt;
+            return false;
         }
-        HitBatch<Hit> batch = std::move(slot.batches.front());
+        const bool full = held_ >= most_held_ || slot.batches.size() >= kMostReadBatches;
+        if (batch.hits.capacity() != 0) {
+            batch.hits.clear();
+            spares_.push_back(std::move(batch.hits));
+        }
+        batch = std::move(slot.batches.front());
         slot.batches.pop_front();
-        room_.notify_all();
-        return batch;
+        --held_;
+        if (full) {
+            room_.notify_all();
+        }
+        return true;
+    }
+    // Room for a thread's batches.
+    std::vector<Hit> room() {
+        const std::lock_guard lock(mutex_);
+        return spare();
     }
     std::exception_ptr failure() {
         const std::lock_guard lock(mutex_);
@@ -175,6 +225,21 @@ class OrderedBatches {
     };
     Slot& slot_of(std::uint64_t stretch) { return slots_[stretch % slots_.size()]; }
 
+    // The stretch being read always has room for a few batches, so that the
+    // reader always has something to take.
+    bool has_room(std::uint64_t stretch, const Slot& slot) const {
+        return held_ < most_held_ ||
+               (stretch == reading_ && slot.batches.size() < kMostReadBatches);
+    }
+    std::vector<Hit> spare() {
+        if (spares_.empty()) {
+            return {};
+        }
+        std::vector<Hit> hits = std::move(spares_.back());
+        spares_.pop_back();
+        return hits;
+    }
+
     std::mutex mutex_;
     std::condition_variable room_;     // for the threads
     std::condition_variable arrived_;  // for the reader
@@ -182,7 +247,10 @@ class OrderedBatches {
     std::uint64_t next_ = 0;           // the next stretch to claim
     std::uint64_t reading_ = 0;        // the stretch being read
     bool stopped_ = false;
+    std::size_t held_ = 0;  // batches in the slots
+    std::size_t most_held_;
     std::vector<Slot> slots_;
+    std::vector<std::vector<Hit>> spares_;  // emptied by the reader
 };
 
 // What each thread does: scans the stretches it claims, one after another.
@@ -191,9 +259,13 @@ void scan_claimed_stretches(OrderedBatches<Hit>& batches, const FileDescriptor& 
                             const Stretches& stretches, std::size_t overlap,
                             const StretchScanners<Hit>& scanners) {
     std::optional<FileBlockWalker> walker;
-    while (const std::optional<std::uint64_t> k = batches.claim()) {
-        HitOutput<Hit> out([&](HitBatch<Hit>& batch) { return batches.put(*k, batch); }, false);
+    // One output for all the thread's stretches.
+    std::optional<std::uint64_t> k;
+    HitOutput<Hit> out([&](HitBatch<Hit>& batch) { return batches.put(*k, batch); }, false,
+                       batches.room());
+    while ((k = batches.claim())) {
         const Extent stretch = stretches.at(*k);
+        out.start_at(stretch.begin);
         try {
             if (!walker) {
                 walker.emplace(overlap);
@@ -236,9 +308,10 @@ bool search_in_stretches(const FileDescriptor& file, const Stretches& stretches,
         static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches.count())),
         [&] { scan_claimed_stretches(batches, file, stretches, overlap, scanners); },
         [&] { batches.stop(); });
+    HitBatch<Hit> batch{batches.room()};
     for (std::uint64_t k = 0; k < stretches.count(); ++k) {
-        while (std::optional<HitBatch<Hit>> batch = batches.take()) {
-            if (!hand_on(*batch)) {
+        while (batches.take(batch)) {
+            if (!hand_on(batch)) {
                 return false;
             }
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,26 @@ TEST_P(StretchedSearch, ReportsTheSameOnEveryNumberOfThreads) {
 
 INSTANTIATE_TEST_SUITE_P(SeamFiles, StretchedSearch, ::testing::ValuesIn(test_files::seam_files()),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Hits dense enough that the stretches ahead of the one being read hold
+// more batches than the threads may keep: the threads wait for the reader,
+// and every hit still comes, once and in order.
+TEST(StretchedSearchDense, HitsBeyondWhatTheThreadsMayHoldComeInOrder) {
+    test_files::ScratchDirectory scratch;
+    const std::string path = scratch.path("data.bin");
+    constexpr std::uint64_t kStretch = 16 * test_files::kSeamStretch;  // 16 batches of hits
+    constexpr std::uint64_t kSize = 32 * kStretch + 5;
+    test_files::write_file(path, std::string(kSize, 'A'));
+    std::vector<std::uint64_t> every(kSize - 3);
+    std::iota(every.begin(), every.end(), std::uint64_t{0});
+    const Signature as{std::byte{'A'}, std::byte{'A'}, std::byte{'A'}, std::byte{'A'}};
+    for (const unsigned threads : test_files::kSeamThreads) {
+        Reported reported;
+        search_file(open_data_file(path), as, 0, reported, {threads, kStretch});
+        EXPECT_TRUE(reported.offsets == every) << threads;
+        EXPECT_EQ(reported.events.back(), "finished " + std::to_string(kSize)) << threads;
+    }
+}
 
 // An observer that says stop ends the search on many threads as on one:
 // nothing more is reported, and every thread has ended when it returns.

@@ -1,5 +1,6 @@
-// The x86-64 kernels. The build stays generic x86-64: only the AVX2 code is
-// compiled for AVX2, and it runs only where the processor reports AVX2.
+// The x86-64 kernels. The build stays generic x86-64: only the AVX2 and the
+// AVX-512 code are compiled for those, and each runs only where the
+// processor reports what it needs.
 
 #include "carving/search/signature_scan_kernels.h"
 
@@ -12,6 +13,8 @@
 // AVX2 and BMI1, which every processor with AVX2 has: its tzcnt counts the
 // 64 trailing zeros of an empty mask without a branch.
 #define CARVING_AVX2 __attribute__((target("avx2,bmi")))
+// AVX-512 with byte compares into mask registers (BW), beside BMI1.
+#define CARVING_AVX512 __attribute__((target("avx512f,avx512bw,avx2,bmi")))
 
 namespace carving::scan_kernels {
 namespace {
@@ -116,6 +119,51 @@ class Avx2Masks {
     __m256i c0_, c1_, c2_, c3_;
 };
 
+// With 64-byte vectors whose compares give a bit for each byte, one vector
+// makes a step, and each compare after the first tests only the offsets that
+// still match: no mask is moved out of a vector, and none is combined with
+// another. On data rich in near misses the first and last byte rarely settle
+// a step, so this kernel's gain is there; elsewhere it is as fast as AVX2.
+class Avx512Masks {
+  public:
+    CARVING_AVX512 explicit Avx512Masks(const Signature& s) noexcept
+        : c0_(_mm512_set1_epi8(as_char(s[0]))),
+          c1_(_mm512_set1_epi8(as_char(s[1]))),
+          c2_(_mm512_set1_epi8(as_char(s[2]))),
+          c3_(_mm512_set1_epi8(as_char(s[3]))) {}
+
+    CARVING_AVX512 bool step(const std::byte* p, std::uint64_t& mask) const noexcept {
+        __mmask64 k = _mm512_cmpeq_epi8_mask(load(p), c0_);
+        k = _mm512_mask_cmpeq_epi8_mask(k, load(p + 3), c3_);
+        if (k == 0) {
+            return false;
+        }
+        k = _mm512_mask_cmpeq_epi8_mask(k, load(p + 1), c1_);
+        mask = _mm512_mask_cmpeq_epi8_mask(k, load(p + 2), c2_);
+        return true;
+    }
+
+    CARVING_AVX512 std::uint32_t half_step(const std::byte* p) const noexcept {
+        __mmask64 k = _mm512_mask_cmpeq_epi8_mask(kHalfStepBytes, half(p), c0_);
+        k = _mm512_mask_cmpeq_epi8_mask(k, half(p + 1), c1_);
+        k = _mm512_mask_cmpeq_epi8_mask(k, half(p + 2), c2_);
+        return static_cast<std::uint32_t>(_mm512_mask_cmpeq_epi8_mask(k, half(p + 3), c3_));
+    }
+
+  private:
+    CARVING_AVX512 static __m512i load(const std::byte* p) noexcept {
+        return _mm512_loadu_si512(p);
+    }
+    // The 32 bytes at p, in the low half of a vector: a masked load reads no
+    // byte outside its mask.
+    static constexpr __mmask64 kHalfStepBytes = 0xffffffff;
+    CARVING_AVX512 static __m512i half(const std::byte* p) noexcept {
+        return _mm512_maskz_loadu_epi8(kHalfStepBytes, p);
+    }
+
+    __m512i c0_, c1_, c2_, c3_;
+};
+
 }  // namespace
 
 std::size_t scan_sse2(std::span<const std::byte> data, const Signature& signature,
@@ -128,6 +176,12 @@ CARVING_AVX2 std::size_t scan_avx2(std::span<const std::byte> data, const Signat
     return scan_in_steps(Avx2Masks(signature), data, signature, position, hits);
 }
 
+CARVING_AVX512 std::size_t scan_avx512(std::span<const std::byte> data, const Signature& signature,
+                                       std::size_t& position,
+                                       std::span<std::uint64_t> hits) noexcept {
+    return scan_in_steps(Avx512Masks(signature), data, signature, position, hits);
+}
+
 bool avx2_supported() noexcept {
     static const bool supported = [] {
         __builtin_cpu_init();
@@ -136,8 +190,18 @@ bool avx2_supported() noexcept {
     return supported;
 }
 
+bool avx512_supported() noexcept {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return avx2_supported() && __builtin_cpu_supports("avx512f") != 0 &&
+               __builtin_cpu_supports("avx512bw") != 0;
+    }();
+    return supported;
+}
+
 }  // namespace carving::scan_kernels
 
 #undef CARVING_AVX2
+#undef CARVING_AVX512
 
 #endif
