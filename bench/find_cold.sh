@@ -9,9 +9,8 @@
 #
 #   bench/find_cold.sh [BUILD]
 set -euo pipefail
-here=$(dirname "$0")
 # shellcheck source=bench/timing.sh
-. "$here/timing.sh"
+. "$(dirname "$0")/timing.sh"
 build=${1:-build}
 cli=$build/src/cli/nareznik-cli
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/nareznik_bench_XXXXXX")
@@ -32,23 +31,7 @@ cold() {
     drop_cache
     seconds "$@"
 }
-
-# row LABEL -- BASELINE... -- COMMAND...
-row() {
-    local label=$1 base=() ours=() b o
-    shift 2
-    while [ "$1" != -- ]; do base+=("$1"); shift; done
-    shift
-    ours=("$@")
-    : >"$work/b"; : >"$work/o"
-    for _ in 1 2 3; do
-        cold "${base[@]}" >>"$work/b"
-        cold "${ours[@]}" >>"$work/o"
-    done
-    b=$(median <"$work/b"); o=$(median <"$work/o")
-    printf '%-46s %8.3f s %8.3f s %6.2f x   load %s\n' "$label" "$b" "$o" \
-        "$(awk "BEGIN { print $o / $b }")" "$(cut -d' ' -f1 /proc/loadavg)"
-}
+timed=cold rounds=3
 
 echo "$(nproc) cores; $(uptime)"
 printf '%-46s %10s %10s %8s\n' "cold, 1 GiB" baseline ours ratio

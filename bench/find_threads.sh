@@ -9,39 +9,14 @@
 #
 #   bench/find_threads.sh [BUILD]
 set -euo pipefail
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 build=${1:-build}
 cli=$build/src/cli/nareznik-cli
 work=$(mktemp -d "${TMPDIR:-/tmp}/nareznik_bench_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$build/bench/make_bench_data" sparse "$work/sparse.bin" >/dev/null
 "$build/bench/make_bench_data" wave "$work/wave.bin" >/dev/null
-
-seconds() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    awk "BEGIN { print $end - $start }"
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# row LABEL -- BASELINE... -- COMMAND...: the medians of both, and the ratio.
-row() {
-    local label=$1 base=() ours=() b o round
-    shift 2
-    while [ "$1" != -- ]; do base+=("$1"); shift; done
-    shift
-    ours=("$@")
-    "${base[@]}" >/dev/null 2>&1; "${ours[@]}" >/dev/null 2>&1  # warm
-    : >"$work/b"; : >"$work/o"
-    for round in 1 2 3 4 5; do
-        seconds "${base[@]}" >>"$work/b"
-        seconds "${ours[@]}" >>"$work/o"
-    done
-    b=$(median <"$work/b"); o=$(median <"$work/o")
-    printf '%-44s %8.3f s %8.3f s %6.2f x   load %s\n' "$label" "$b" "$o" \
-        "$(awk "BEGIN { print $o / $b }")" "$(cut -d' ' -f1 /proc/loadavg)"
-}
 
 echo "$(nproc) cores; $(uptime)"
 printf '%-44s %10s %10s %8s\n' "" baseline ours ratio
