@@ -482,6 +482,20 @@ const auto kCopies = ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Copies, PieceCutFault, kCopies,
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Two pieces of one name in the making at once, as a batch's threads may
+// have them (a list that holds a position twice): named in order, the later
+// one stands, and nothing else is left.
+TEST_F(PieceCutTest, TwoPiecesOfOneNameMadeAtOnceLeaveTheLater) {
+    const FileDescriptor file = open_data_file(data_path().string());
+    const PieceCutter cutter(file, target_of(request("0", "")));
+    WrittenPiece first = cutter.write({10, 20, "5"});
+    WrittenPiece second = cutter.write({30, 50, "5"});
+    cutter.name(std::move(first));
+    cutter.name(std::move(second));
+    EXPECT_EQ(read_file(dir / "5.wav"), data.substr(30, 20));
+    EXPECT_EQ(files(), (std::vector<std::string>{"5.wav", "data.bin"}));
+}
+
 TEST_F(PieceCutTest, PieceThatCannotBeCreatedIsNamed) {
     PieceRequest piece = request("0", "10");
     piece.prefix = (dir / "no" / "such" / "").string();
