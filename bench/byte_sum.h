@@ -10,8 +10,7 @@
 // byte-wide lanes; it is a checksum, there so that no byte goes unread.
 using SumLanes = std::uint8_t __attribute__((vector_size(32)));
 
-__attribute__((target_clones("avx2", "default"))) inline std::uint64_t sum_of_every_byte(
-    std::span<const std::byte> bytes) {
+__attribute__((always_inline)) inline std::uint64_t sum_in_lanes(std::span<const std::byte> bytes) {
     SumLanes lanes{};
     const std::byte* p = bytes.data();
     std::size_t i = 0;
@@ -28,4 +27,16 @@ __attribute__((target_clones("avx2", "default"))) inline std::uint64_t sum_of_ev
         sum += static_cast<std::uint8_t>(p[i]);
     }
     return sum;
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t sum_in_avx2_lanes(
+    std::span<const std::byte> bytes) {
+    return sum_in_lanes(bytes);
+}
+
+// Chosen at run time by hand: Windows programs have no ifunc, which
+// target_clones needs.
+inline std::uint64_t sum_of_every_byte(std::span<const std::byte> bytes) {
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2 ? sum_in_avx2_lanes(bytes) : sum_in_lanes(bytes);
 }

@@ -6,19 +6,25 @@
 //         into a folder made for them (the command line's `all`), against a
 //         loop that reads the same bytes and creates, writes and closes the
 //         same files with the C runtime's open, write and close.
-//   find: search_file on 256 MiB, warm, against a loop that reads the file
-//         in 4 MiB blocks and adds up every byte.
+//   find: search_file on 1 GiB, warm, against a loop that reads the file
+//         in 4 MiB blocks and adds up every byte 32 at a time (byte_sum.h),
+//         faster than any search can look at them.
 //
 // Each is timed three times, alternating with its baseline, best of three.
 // The calls a piece makes through the seam are counted on one more run.
 //
-//   piece_cost FOLDER    (FOLDER: an empty folder to work in)
+//   piece_cost FOLDER [PIECES]
+//
+// FOLDER: an empty folder to work in; PIECES, 10,000 unless given: how many
+// pieces `all` cuts (under wine a piece costs more the more files its folder
+// holds, so that a few runs with different counts show by how much).
 #include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -29,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "byte_sum.h"
 #include "carving/files/file_descriptor.h"
 #include "carving/files/system_calls.h"
 #include "carving/pieces/piece_cut.h"
@@ -48,9 +55,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPieces = 10'000;
+int g_pieces = 10'000;
 constexpr std::uint64_t kPieceBytes = 1'000;
-constexpr std::uint64_t kSearchBytes = std::uint64_t{256} << 20;
+constexpr std::uint64_t kSearchBytes = std::uint64_t{1} << 30;
 constexpr std::size_t kReadBlock = std::size_t{4} << 20;
 
 // Writes `size` bytes of a fixed pattern, "WAVE" once a mebibyte.
@@ -99,7 +106,7 @@ void all_with_the_core(const std::string& data_file, const std::string& folder) 
     const carving::FileDescriptor data = carving::open_data_file(data_file);
     const carving::PieceCutter cutter(
         data, {.prefix = folder + "/", .extension = ".bin", .makes_folders = true});
-    for (int k = 0; k < kPieces; ++k) {
+    for (int k = 0; k < g_pieces; ++k) {
         const std::uint64_t start = static_cast<std::uint64_t>(k) * kPieceBytes;
         cutter.cut({start, start + kPieceBytes, std::to_string(start)});
     }
@@ -109,7 +116,7 @@ void all_plainly(const std::string& data_file, const std::string& folder) {
     fs::create_directory(folder);
     const int data = ::open(data_file.c_str(), O_RDONLY | kBinary);
     std::vector<char> bytes(kPieceBytes);
-    for (int k = 0; k < kPieces; ++k) {
+    for (int k = 0; k < g_pieces; ++k) {
         const std::uint64_t start = static_cast<std::uint64_t>(k) * kPieceBytes;
         ::lseek(data, static_cast<off_t>(start), SEEK_SET);
         if (::read(data, bytes.data(), kPieceBytes) != static_cast<int>(kPieceBytes)) {
@@ -128,12 +135,10 @@ void all_plainly(const std::string& data_file, const std::string& folder) {
 
 std::uint64_t read_and_sum(const std::string& path) {
     const int file = ::open(path.c_str(), O_RDONLY | kBinary);
-    std::vector<unsigned char> block(kReadBlock);
+    std::vector<std::byte> block(kReadBlock);
     std::uint64_t sum = 0;
     for (int got; (got = static_cast<int>(::read(file, block.data(), kReadBlock))) > 0;) {
-        for (int i = 0; i < got; ++i) {
-            sum += block[static_cast<std::size_t>(i)];
-        }
+        sum += sum_of_every_byte({block.data(), static_cast<std::size_t>(got)});
     }
     ::close(file);
     return sum;
@@ -169,21 +174,23 @@ class CountedCalls final : public carving::SystemCalls {
     COUNTED(int, renameat, (int od, const char* op, int nd, const char* np), (od, op, nd, np))
     COUNTED(int, unlinkat, (int d, const char* p, int f), (d, p, f))
     COUNTED(int, mkdirat, (int d, const char* p, mode_t m), (d, p, m))
+    COUNTED(int, create_deleted_on_close, (int d, const char* p), (d, p))
+    COUNTED(int, keep_when_closed, (int fd), (fd))
 #undef COUNTED
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: piece_cost FOLDER\n");
+    if (argc < 2 || argc > 3 || (argc == 3 && (g_pieces = std::atoi(argv[2])) <= 0)) {
+        std::fprintf(stderr, "usage: piece_cost FOLDER [PIECES]\n");
         return 2;
     }
     try {
         const std::string folder = argv[1];
         const std::string pieces_data = folder + "/pieces.bin";
         const std::string search_data = folder + "/search.bin";
-        make_file(pieces_data, kPieces * kPieceBytes);
+        make_file(pieces_data, static_cast<std::uint64_t>(g_pieces) * kPieceBytes);
         make_file(search_data, kSearchBytes);
         const std::string core_out = folder + "/core";
         const std::string plain_out = folder + "/plain";
@@ -222,7 +229,7 @@ int main(int argc, char** argv) {
         std::printf(
             "all, %d pieces of %llu bytes: %.3f s, plain create/write/close %.3f s: "
             "%.2f x\n",
-            kPieces, static_cast<unsigned long long>(kPieceBytes), all, plain, all / plain);
+            g_pieces, static_cast<unsigned long long>(kPieceBytes), all, plain, all / plain);
         std::printf(
             "find, %llu MiB, %llu hits: %.3f s, plain read and sum %.3f s: %.2f x "
             "(sum %llu)\n",
@@ -231,7 +238,7 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(sum % 1000));
         std::printf("calls through the seam a piece:");
         for (const auto& [name, count] : calls.counts) {
-            std::printf(" %s %.2f", name.c_str(), static_cast<double>(count) / kPieces);
+            std::printf(" %s %.2f", name.c_str(), static_cast<double>(count) / g_pieces);
         }
         std::printf("\n");
         return 0;

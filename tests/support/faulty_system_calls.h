@@ -57,9 +57,12 @@ class FaultySystemCalls : public SystemCalls {
     // Once writes and kernel copies reach this many bytes in all, the
     // process gets SIGINT, as from Ctrl-C.
     std::optional<std::uint64_t> signal_at;
+    // When set, called there instead of the SIGINT: a kill, for one.
+    std::function<void()> instead_of_signal;
     // The kernel will not copy between files (as between file systems).
     bool refuse_kernel_copy = false;
-    // The file system makes no unnamed files.
+    // The file system makes no unnamed files, nor files deleted on close:
+    // new files are made under a temporary name.
     bool refuse_unnamed_files = false;
     // A pread that would read the byte at this offset fails with
     // read_failure, as a disk with a bad sector there does.
@@ -87,6 +90,10 @@ class FaultySystemCalls : public SystemCalls {
             return fail(EOPNOTSUPP);
         }
         return SystemCalls::openat(directory, path, flags, mode);
+    }
+    int create_deleted_on_close(int directory, const char* path) override {
+        return refuse_unnamed_files ? fail(EOPNOTSUPP)
+                                    : SystemCalls::create_deleted_on_close(directory, path);
     }
     ssize_t read(int fd, void* buffer, std::size_t size) override {
         if (interrupted()) {
@@ -172,6 +179,9 @@ class FaultySystemCalls : public SystemCalls {
     ssize_t count_written(ssize_t n) {
         written += n > 0 ? static_cast<std::uint64_t>(n) : 0;
         if (signal_at && written >= *signal_at) {
+            if (instead_of_signal) {
+                instead_of_signal();
+            }
             ::raise(SIGINT);
         }
         return n;
@@ -191,8 +201,8 @@ class FaultySystemCalls : public SystemCalls {
         if (!writes_end_at) {
             return size;
         }
-        return static_cast<std::size_t>(
-            std::min<std::uint64_t>(size, *writes_end_at - std::min<std::uint64_t>(*writes_end_at, written)));
+        return static_cast<std::size_t>(std::min<std::uint64_t>(
+            size, *writes_end_at - std::min<std::uint64_t>(*writes_end_at, written)));
     }
 
     SharedCount interrupt_calls_;

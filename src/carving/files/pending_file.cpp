@@ -27,16 +27,16 @@ int keep_owner(int fd, const FileStatus& replaced) {
 
 }  // namespace
 
-PendingFile::PendingFile(int base, std::string name, std::string path)
+PendingFile::PendingFile(int base, std::string name, std::string path, WithoutUnnamedFiles without)
     : base_(base), name_(std::move(name)), path_(std::move(path)) {
     const int fd = system_calls().openat(base_, folder_of(name_).c_str(),
                                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         file_ = FileDescriptor(fd, path_);
-    } else if (lacks_unnamed_files(errno)) {
-        make_named_temporary();
-    } else {
+    } else if (!lacks_unnamed_files(errno)) {
         throw_system_error(kCreate, path_, errno);
+    } else if (without == WithoutUnnamedFiles::temporary_name || !make_deleted_on_close()) {
+        make_named_temporary();
     }
 }
 
@@ -70,6 +70,24 @@ void PendingFile::make_named_temporary() {
     file_ = FileDescriptor(fd, path_);
 }
 
+// False where a file is there already, which only a rename may replace, or
+// where the system cannot mark files. A file that is itself marked (another
+// piece of the same name, not named yet) refuses access: under a temporary
+// name the file then replaces that one once it is named, and a folder that
+// refuses access is still told apart.
+bool PendingFile::make_deleted_on_close() {
+    const int fd = system_calls().create_deleted_on_close(base_, name_.c_str());
+    if (fd < 0) {
+        if (errno == EEXIST || errno == EOPNOTSUPP || errno == EACCES) {
+            return false;
+        }
+        throw_system_error(kCreate, path_, errno);
+    }
+    file_ = FileDescriptor(fd, path_);
+    deleted_on_close_ = true;
+    return true;
+}
+
 void PendingFile::keep_mode_of(const FileStatus& replaced) const {
     // The owner first: a change of owner may clear the set-user-ID bits.
     if (keep_owner(file_.get(), replaced) != 0 ||
@@ -80,6 +98,15 @@ void PendingFile::keep_mode_of(const FileStatus& replaced) const {
 
 void PendingFile::name_it(std::string_view action,
                           const std::function<void(const FileStatus&)>& check_replaced) {
+    if (deleted_on_close_) {
+        // Nothing was there to replace: the file has its name already.
+        if (system_calls().keep_when_closed(file_.get()) != 0) {
+            throw_system_error(action, path_, errno);
+        }
+        deleted_on_close_ = false;
+        file_.close();
+        return;
+    }
     if (!temporary_ || !temporary_->held()) {
         // The common case, a new name, is one call.
         if (link_unnamed_file(file_.get(), base_, name_.c_str()) == 0) {

@@ -11,20 +11,31 @@
 
 namespace carving {
 
+// How a PendingFile is kept from its name where the file system makes no
+// unnamed files. Under a temporary name beside it, renamed into place with
+// the folder written through; or, where nothing is there yet and the system
+// can (Windows), under its own name, marked to be deleted when closed until
+// named: no second name and no rename, but the name reaches the disk in the
+// disk's own time. For pieces, which are not flushed; lists, which are,
+// take the temporary name.
+enum class WithoutUnnamedFiles { temporary_name, deleted_on_close };
+
 // A new file that takes its name only once it is whole, as pieces and list
 // files are made: until name_it() it has no name (O_TMPFILE in the folder it
 // is to be in), so that a file that fails or is interrupted leaves nothing
 // under that name, and whatever was there stays as it was. Where the file
-// system makes no unnamed files (and on Windows), it is written under a
-// temporary name beside its name instead, which is removed again unless
-// named, also when a signal ends the program (see TemporaryName).
+// system makes no unnamed files (and on Windows), it is written as
+// WithoutUnnamedFiles says: under a temporary name, which is removed again
+// unless named, also when a signal ends the program (see TemporaryName), or
+// marked to be deleted when closed, which holds however the program ends.
 class PendingFile {
   public:
     // Makes the file that is to be `name`, found from `base` as openat()
     // finds a path: AT_FDCWD, or an open folder that must outlive this
     // object. `path` is the file as the user knows it, for messages: a
     // failure reads "Cannot create '<path>': <the reason>".
-    PendingFile(int base, std::string name, std::string path);
+    PendingFile(int base, std::string name, std::string path,
+                WithoutUnnamedFiles without = WithoutUnnamedFiles::temporary_name);
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile();
@@ -54,6 +65,7 @@ class PendingFile {
     const FileDescriptor& folder();
     TemporaryName& temporary();
     void make_named_temporary();
+    bool make_deleted_on_close();
     void prepare_to_replace(std::string_view action,
                             const std::function<void(const FileStatus&)>& check_replaced) const;
 
@@ -64,6 +76,8 @@ class PendingFile {
     FileDescriptor folder_;  // the folder of name_, opened only where needed
     // The file's name in folder_, while it has one; made with folder_.
     std::optional<TemporaryName> temporary_;
+    // Made under name_, to be deleted when closed unless name_it() keeps it.
+    bool deleted_on_close_ = false;
 };
 
 }  // namespace carving

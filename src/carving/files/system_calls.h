@@ -30,6 +30,8 @@ class SystemCalls {
     // ioctl(BLKGETSIZE64): the size of a block device in bytes.
     virtual int block_device_size(int fd, std::uint64_t* size);
     virtual ssize_t read(int fd, void* buffer, std::size_t size);
+    // On Windows it moves the file position as well, which costs no call
+    // there: no descriptor is read both with read() and with pread().
     virtual ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset);
     // Where the file's data and holes lie (SEEK_DATA, SEEK_HOLE); reads use pread.
     virtual off_t lseek(int fd, off_t offset, int whence);
@@ -49,6 +51,14 @@ class SystemCalls {
                          const char* new_path);
     virtual int unlinkat(int directory, const char* path, int flags);
     virtual int mkdirat(int directory, const char* path, mode_t mode);
+    // Where a system makes no unnamed files (O_TMPFILE) but can mark a new
+    // file to be deleted when it is closed, as Windows can: makes `path`,
+    // found as openat() finds it, anew (EEXIST where anything is there) and
+    // open for writing, so marked, and keep_when_closed() takes the mark
+    // away again. A process that ends in between, however it ends, leaves
+    // nothing under the name. Elsewhere both fail with EOPNOTSUPP.
+    virtual int create_deleted_on_close(int directory, const char* path);
+    virtual int keep_when_closed(int fd);
     // Advice only: a failure costs speed, never a result.
     virtual int madvise(void* address, std::size_t length, int advice);
 };

@@ -160,7 +160,8 @@ WrittenPiece PieceCutter::write(const PieceRange& range) const {
         base == AT_FDCWD              ? path
         : target_.kind_folder.empty() ? name_of(target_.prefix) + range.name + target_.extension
                                       : range.name + target_.extension;
-    piece.file = std::make_unique<PendingFile>(base, name_in_folder, path);
+    piece.file = std::make_unique<PendingFile>(base, name_in_folder, path,
+                                               WithoutUnnamedFiles::deleted_on_close);
     piece.cut.bytes_copied = copy_range(data_, data_size_, piece.file->file(), range);
     if (target_.planned && piece.cut.bytes_copied < piece.cut.range_length) {
         throw Error("Cannot cut '" + path + "': the data file '" + data_.path() +

@@ -9,6 +9,7 @@
 #endif
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -17,7 +18,9 @@
 #include "carving/files/error.h"
 #include "carving/files/system_calls.h"
 #include "carving/pieces/piece_range.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "test_child_windows.h"
+#else
 #include "child_process.h"
 #endif
 #include "faulty_system_calls.h"
@@ -433,6 +436,44 @@ TEST_P(PieceCutFault, AnInterruptPartWayLeavesNoPieceAndKeepsAnOlderOne) {
 #endif
 }
 
+// Ends the process at once, running nothing of it: SIGKILL, or
+// TerminateProcess as the task manager ends a program.
+[[noreturn]] void kill_this_process() {
+#ifdef _WIN32
+    ::TerminateProcess(::GetCurrentProcess(), 9);
+#else
+    ::kill(::getpid(), SIGKILL);
+#endif
+    std::abort();
+}
+
+// Killed part-way, so that no handler runs: nothing under the piece's name,
+// and nothing at all but where the piece was made under a temporary name,
+// which only a handler could have removed.
+TEST_P(PieceCutFault, AKillPartWayLeavesNoPiece) {
+    GetParam().set_up(calls);
+    PieceRequest piece = request("7", "200000");
+    calls.signal_at = 70'001;
+    calls.most_per_read = 10'000;
+    calls.instead_of_signal = kill_this_process;
+#ifdef _WIN32
+    if (const auto parents = test_support::test_child_folder()) {
+        piece.prefix = (*parents / "").string();
+        cut_piece(piece);
+        return;
+    }
+    EXPECT_EQ(test_support::run_this_test_in_child(dir), 9U);
+#else
+    const auto outcome = test_support::run_in_child([&] { cut_piece(piece); });
+    EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGKILL);
+#endif
+    std::vector<std::string> left = files();
+    if (calls.refuse_unnamed_files) {
+        std::erase_if(left, [](const std::string& name) { return name.starts_with(".7.wav."); });
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"data.bin"});
+}
+
 const auto kCopies = ::testing::Values(
     FaultCase{"InTheKernel", [](FaultySystemCalls&) {}},
     FaultCase{"ThroughTheBuffer", [](FaultySystemCalls& c) { c.refuse_kernel_copy = true; }},
@@ -440,6 +481,20 @@ const auto kCopies = ::testing::Values(
 
 INSTANTIATE_TEST_SUITE_P(Copies, PieceCutFault, kCopies,
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Two pieces of one name in the making at once, as a batch's threads may
+// have them (a list that holds a position twice): named in order, the later
+// one stands, and nothing else is left.
+TEST_F(PieceCutTest, TwoPiecesOfOneNameMadeAtOnceLeaveTheLater) {
+    const FileDescriptor file = open_data_file(data_path().string());
+    const PieceCutter cutter(file, target_of(request("0", "")));
+    WrittenPiece first = cutter.write({10, 20, "5"});
+    WrittenPiece second = cutter.write({30, 50, "5"});
+    cutter.name(std::move(first));
+    cutter.name(std::move(second));
+    EXPECT_EQ(read_file(dir / "5.wav"), data.substr(30, 20));
+    EXPECT_EQ(files(), (std::vector<std::string>{"5.wav", "data.bin"}));
+}
 
 TEST_F(PieceCutTest, PieceThatCannotBeCreatedIsNamed) {
     PieceRequest piece = request("0", "10");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "carving/files/system_calls.h"
@@ -44,6 +45,16 @@ ssize_t SystemCalls::readlink(const char* path, char* buffer, std::size_t size) 
 
 int SystemCalls::set_status_flags(int fd, int flags) {
     return ::fcntl(fd, F_SETFL, flags);
+}
+
+int SystemCalls::create_deleted_on_close(int, const char*) {
+    errno = EOPNOTSUPP;  // O_TMPFILE makes files without a name instead
+    return -1;
+}
+
+int SystemCalls::keep_when_closed(int) {
+    errno = EOPNOTSUPP;
+    return -1;
 }
 
 int SystemCalls::madvise(void* address, std::size_t length, int advice) {

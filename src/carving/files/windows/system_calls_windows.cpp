@@ -85,6 +85,8 @@ int open_path(const std::wstring& path, int flags) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (kind == PathKind::disk) {
         file.sector_size = sector_size_of(handle);
+    } else if (disposition_of(flags) == CREATE_NEW) {
+        // Made just now: no link, no folder, nothing to ask about.
     } else if (::GetFileInformationByHandle(handle, &information)) {
         const DWORD found = information.dwFileAttributes;
         const bool link = (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (flags & O_NOFOLLOW) != 0;
@@ -143,6 +145,9 @@ int SystemCalls::open(const char* path, int flags, mode_t) {
 }
 
 int SystemCalls::openat(int directory, const char* path, int flags, mode_t) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        return fail_with_errno(EOPNOTSUPP);  // create_deleted_on_close() stands in
+    }
     if ((flags & O_CREAT) != 0 && refuse_unholdable(path) != 0) {
         return -1;
     }
@@ -232,6 +237,52 @@ int SystemCalls::renameat(int old_directory, const char* old_path, int new_direc
         return from.empty() || to.empty() ? fail_with_errno(EBADF) : fail_with_last_error();
     }
     return 0;
+}
+
+int SystemCalls::create_deleted_on_close(int directory, const char* path) {
+    if (refuse_unholdable(path) != 0) {
+        return -1;
+    }
+    const std::wstring wide = path_at(directory, path);
+    if (wide.empty()) {
+        return fail_with_errno(directory == AT_FDCWD ? ENOENT : EBADF);
+    }
+    if (path_kind(wide) != PathKind::file) {
+        // A device is there under every such name, to be refused as anything
+        // but a regular file is where a piece would replace it.
+        return fail_with_errno(EEXIST);
+    }
+    // The mark is the file's delete disposition, not FILE_FLAG_DELETE_ON_CLOSE,
+    // which nothing takes back. Marked, the file cannot be opened by anyone
+    // else, and its name stays taken until the handle closes.
+    HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return fail_with_last_error();
+    }
+    FILE_DISPOSITION_INFO deleted{};
+    deleted.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(handle, FileDispositionInfo, &deleted, sizeof deleted)) {
+        // A file system that cannot mark files: the empty file goes again,
+        // and the caller makes its file another way.
+        ::CloseHandle(handle);
+        ::DeleteFileW(wide.c_str());
+        return fail_with_errno(EOPNOTSUPP);
+    }
+    return descriptor_for(handle, O_WRONLY, OpenFile{wide, PathKind::file, false, 0, 0});
+}
+
+int SystemCalls::keep_when_closed(int fd) {
+    const HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    FILE_DISPOSITION_INFO kept{};
+    kept.DeleteFile = FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &kept, sizeof kept)
+               ? 0
+               : fail_with_last_error();
 }
 
 int SystemCalls::unlinkat(int directory, const char* path, int flags) {

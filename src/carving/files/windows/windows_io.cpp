@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -203,22 +202,12 @@ ssize_t SystemCalls::pread(int fd, void* buffer, std::size_t size, off_t offset)
     if (file && file->kind == PathKind::disk) {
         return read_disk(handle, *file, buffer, size, at);
     }
-    // A read at an offset moves a synchronous handle's position on Windows;
-    // pread leaves it where it was. The threads of a search read one handle
-    // at offsets of their own: the position is taken and put back by one at
-    // a time, so that none puts back a position another's read had moved.
-    // (Windows carries out the reads of a synchronous handle one at a time
-    // in any case.)
-    static std::mutex one_at_a_time;
-    const std::lock_guard lock(one_at_a_time);
-    LARGE_INTEGER position{};
-    const LARGE_INTEGER none{};
-    ::SetFilePointerEx(handle, none, &position, FILE_CURRENT);
-    const ssize_t got = read_handle(handle, buffer, size, &at);
-    const int saved = errno;
-    ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
-    errno = saved;
-    return got;
+    // One call: ReadFile at an offset. On a synchronous handle it also moves
+    // the file position there, which pread would not; no descriptor here is
+    // read both ways (read() takes lists and pipes from their start), so the
+    // position is not put back. Threads may read one handle at once, each at
+    // offsets of its own; Windows carries out their reads one at a time.
+    return read_handle(handle, buffer, size, &at);
 }
 
 ssize_t SystemCalls::write(int fd, const void* bytes, std::size_t size) {
