@@ -18,9 +18,10 @@ namespace carving {
 
 // How many threads cut pieces at once. On ext4 a new piece costs most of its
 // time in the journal (the unnamed file is put on the list of orphans when
-// made and taken off when named), not in the processor: two threads, one
-// writing a piece while the other names the one before, made 100,000 pieces
-// in half the time of one; four were no faster than two.
+// made and taken off when named), not in the processor, so one thread names
+// pieces while another writes. On a quiet disk two threads made 100,000
+// pieces of 10 KB in two thirds of one thread's time; three and four gained
+// a little more there, but swung more where other work shared the disk.
 inline constexpr unsigned kPieceThreads = 2;
 
 // One step of a batch cut by a PiecePool: a piece to cut, or (without a
