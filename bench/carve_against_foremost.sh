@@ -10,6 +10,8 @@
 # An older nareznik-cli, where given, runs in each pair too, to show what
 # changed. Where foremost is not installed, its rows are skipped.
 set -euo pipefail
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 cli=${1:?usage: carve_against_foremost.sh NAREZNIK_CLI [OLD_NAREZNIK_CLI]}
 old=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/nareznik_bench_XXXXXX")
@@ -29,16 +31,6 @@ with open(path, "wb") as out:
     out.write((wav + bytes(slot - len(wav))) * files)
 PY
 
-# The seconds one run of the command takes.
-seconds_of() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    awk "BEGIN { printf \"%.3f\", $end - $start }"
-}
-median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
-
 have_foremost=false
 command -v foremost >/dev/null && have_foremost=true
 echo "nproc $(nproc); $(uptime)"
@@ -46,30 +38,30 @@ carve_times=() foremost_times=() old_times=()
 for pair in 1 2 3; do
     rm -rf "$work/carve" "$work/foremost" "$work/old"
     sync
-    carve_times+=("$(seconds_of "$cli" carve "$work/wavs.bin" --kind wav --prefix "$work/carve/")")
+    carve_times+=("$(seconds "$cli" carve "$work/wavs.bin" --kind wav --prefix "$work/carve/")")
     pieces=$(find "$work/carve" -name '*.wav' | wc -l)
     [ "$pieces" -eq "$files" ] || { echo "carve cut $pieces pieces, not $files" >&2; exit 1; }
     line="pair $pair: carve ${carve_times[-1]} s"
     if $have_foremost; then
         sync
-        foremost_times+=("$(seconds_of foremost -t wav -i "$work/wavs.bin" -o "$work/foremost")")
+        foremost_times+=("$(seconds foremost -t wav -i "$work/wavs.bin" -o "$work/foremost")")
         found=$(find "$work/foremost" -name '*.wav' | wc -l)
         line+=", foremost ${foremost_times[-1]} s ($found files)"
     fi
     if [ -n "$old" ]; then
         sync
-        old_times+=("$(seconds_of "$old" carve "$work/wavs.bin" --kind wav --prefix "$work/old/")")
+        old_times+=("$(seconds "$old" carve "$work/wavs.bin" --kind wav --prefix "$work/old/")")
         line+=", old carve ${old_times[-1]} s"
     fi
     echo "$line; $(uptime | sed 's/.*load/load/')"
 done
-carve=$(median "${carve_times[@]}")
+carve=$(printf '%s\n' "${carve_times[@]}" | median)
 if $have_foremost; then
-    foremost=$(median "${foremost_times[@]}")
+    foremost=$(printf '%s\n' "${foremost_times[@]}" | median)
     echo "medians: carve $carve s, foremost $foremost s: $(awk "BEGIN { printf \"%.2f\", $carve / $foremost }") x"
 else
     echo "median: carve $carve s (foremost is not installed: its rows are skipped)"
 fi
 if [ -n "$old" ]; then
-    echo "old carve median $(median "${old_times[@]}") s"
+    echo "old carve median $(printf '%s\n' "${old_times[@]}" | median) s"
 fi
